@@ -1,0 +1,1 @@
+// QOA 2.3 — botoes-controle.js

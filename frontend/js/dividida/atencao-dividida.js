@@ -1,0 +1,1 @@
+// QOA 2.3 — fluxo do teste de atenção dividida

@@ -1,0 +1,102 @@
+// A stand-in for the desktop shell's host object `window.__NATIVO__`, run in the
+// page before its scripts (page.addInitScript). Files live in memory; the six
+// commands answer with the native side's texts. Tests steer it through
+// `window.__stubHost`:
+//   files            { path: text }           what ler_arquivo reads and the writes leave
+//   binaries         { path: base64 }         what the two PDF commands wrote
+//   calls            [{ cmd, args }]          every invoke, in order
+//   failures         { cmd: errorText }       the next call of cmd rejects with it (once)
+//   aiKey            text                     what get_ai_key answers
+//   documentDir, desktopDir                  the known folders ('' = not available)
+//   saveDialogAnswer path or null            what dialog.save resolves with
+//   saveDialogCalls  [options]
+//   confirmAnswers   [bool]                   answers of dialog.confirm/ask, in turn (default true)
+//   dialogs          [{ kind, message, options }]
+(function installStubHost(config) {
+  const MISSING = 'Erro ao ler: No such file or directory (os error 2)';
+  const stub = {
+    files: {},
+    binaries: {},
+    calls: [],
+    failures: {},
+    aiKey: '',
+    documentDir: '/home/teste/Documents',
+    desktopDir: '/home/teste/Desktop',
+    saveDialogAnswer: null,
+    saveDialogCalls: [],
+    confirmAnswers: [],
+    dialogs: [],
+    ...config,
+  };
+  window.__stubHost = stub;
+
+  // Folder joining as the native side does it (drive letters and network paths
+  // replace the folder; otherwise one separator between the two).
+  function join(folder, name) {
+    if (/^[A-Za-z]:/.test(name) || /^\\\\/.test(name) || name.startsWith('/')) return name;
+    if (folder.endsWith('/') || folder.endsWith('\\')) return folder + name;
+    return folder + '/' + name;
+  }
+
+  function payloadOf(dataUrl) {
+    const parts = String(dataUrl).split(',');
+    if (parts.length < 2) throw 'Data URL inválido';
+    return parts[1];
+  }
+
+  const commands = {
+    get_ai_key: () => stub.aiKey,
+    ler_arquivo: ({ caminho }) => {
+      if (!(caminho in stub.files)) throw MISSING;
+      return stub.files[caminho];
+    },
+    salvar_historico_json: ({ caminho, conteudo }) => {
+      stub.files[caminho] = conteudo;
+      return caminho;
+    },
+    salvar_resultados: ({ nomeArquivo, conteudo }) => {
+      if (!stub.desktopDir) throw 'Não foi possível encontrar a área de trabalho';
+      const path = join(stub.desktopDir, nomeArquivo);
+      stub.files[path] = conteudo;
+      return path;
+    },
+    salvar_pdf_desktop: ({ nomeArquivo, dataUrl }) => {
+      const path = join(join(stub.documentDir || '.', 'QOA'), nomeArquivo);
+      stub.binaries[path] = payloadOf(dataUrl);
+      return path;
+    },
+    salvar_pdf_path: ({ path, dataUrl }) => {
+      stub.binaries[path] = payloadOf(dataUrl);
+      return path;
+    },
+  };
+
+  async function invoke(cmd, args = {}) {
+    stub.calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) });
+    if (Object.prototype.hasOwnProperty.call(stub.failures, cmd)) {
+      const text = stub.failures[cmd];
+      delete stub.failures[cmd];
+      throw text;
+    }
+    if (!commands[cmd]) throw `Command ${cmd} not found`;
+    return commands[cmd](args);
+  }
+
+  function nextAnswer(kind, message, options) {
+    stub.dialogs.push({ kind, message, options });
+    return Promise.resolve(stub.confirmAnswers.length ? stub.confirmAnswers.shift() : true);
+  }
+
+  window.__NATIVO__ = {
+    core: { invoke },
+    path: { documentDir: async () => stub.documentDir },
+    dialog: {
+      save: async (options) => {
+        stub.saveDialogCalls.push(options || null);
+        return stub.saveDialogAnswer;
+      },
+      confirm: (message, options) => nextAnswer('confirm', message, options),
+      ask: (message, options) => nextAnswer('ask', message, options),
+    },
+  };
+});
