@@ -1,1 +1,5 @@
-// QOA 2.3 — gerador-pdf-pdfmake.js
+// QOA 2.3 — armazenamento dos resultados e relatório em PDF
+
+// ===== Armazenamento dos resultados e dados do paciente =====
+
+// ===== Relatório em PDF =====
