@@ -12,6 +12,7 @@
 //   saveDialogCalls  [options]
 //   confirmAnswers   [bool]                   answers of dialog.confirm/ask, in turn (default true)
 //   dialogs          [{ kind, message, options }]
+//   aiOrigin         the AI service origin the host hands the page (config.aiOrigin)
 (function installStubHost(config) {
   const MISSING = 'Erro ao ler: No such file or directory (os error 2)';
   const stub = {
@@ -26,6 +27,7 @@
     saveDialogCalls: [],
     confirmAnswers: [],
     dialogs: [],
+    aiOrigin: 'https://generativelanguage.googleapis.com',
     ...config,
   };
   window.__stubHost = stub;
@@ -88,6 +90,7 @@
   }
 
   window.__NATIVO__ = {
+    config: { aiOrigin: stub.aiOrigin },
     core: { invoke },
     path: { documentDir: async () => stub.documentDir },
     dialog: {
