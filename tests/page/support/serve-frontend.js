@@ -26,12 +26,14 @@ function fileForUrlPath(urlPath) {
 /**
  * Routes http://qoa.test/** to the files. `options.missing` lists url paths
  * (such as '/libs/chart.min.js') to answer with 404, to test fall-backs.
- * Anything outside qoa.test is aborted: the page never reaches the network.
+ * Loopback addresses (local fakes such as the AI service's) pass through;
+ * anything else is aborted: the page never reaches the network.
  */
 async function serveFrontend(page, options = {}) {
   const missing = new Set(options.missing || []);
   await page.context().route('**/*', (route) => {
     const url = new URL(route.request().url());
+    if (url.hostname === '127.0.0.1' || url.hostname === 'localhost') return route.continue();
     if (url.host !== 'qoa.test') return route.abort('internetdisconnected');
     if (missing.has(url.pathname)) return route.fulfill({ status: 404, body: '' });
     const file = fileForUrlPath(url.pathname);
