@@ -1,0 +1,31 @@
+// The six page commands and their support functions. Each runs to completion,
+// never throws and answers with a success text or an error text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qoa::core {
+
+struct CommandResult {
+    bool ok = false;
+    std::string text;
+    static CommandResult success(std::string t) { return {true, std::move(t)}; }
+    static CommandResult error(std::string t) { return {false, std::move(t)}; }
+};
+
+CommandResult get_ai_key();
+CommandResult ler_arquivo(const std::string& caminho);
+CommandResult salvar_pdf_path(const std::string& path, const std::string& dataUrl);
+CommandResult salvar_resultados(const std::string& nomeArquivo, const std::string& conteudo);
+CommandResult salvar_pdf_desktop(const std::string& nomeArquivo, const std::string& dataUrl);
+CommandResult salvar_historico_json(const std::string& caminho, const std::string& conteudo);
+
+// Lenient base64: skips bytes outside the alphabet, stops at "=", drops spare bits.
+std::string decode_base64(std::string_view text);
+
+// Documents/QOA (or ./QOA without a Documents folder), created if missing;
+// a failure to create it is left for the next write to report.
+std::string get_app_folder();
+
+}  // namespace qoa::core

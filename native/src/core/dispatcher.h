@@ -1,0 +1,30 @@
+// Routing of the page's named commands to the file commands and the key command.
+// Qt-free: the shell converts its call into a name plus the JSON text of the
+// arguments (or the raw-bytes marker) and answers the page with the result.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qoa::core {
+
+// Marker for a call whose arguments arrived as raw bytes (Uint8Array, ArrayBuffer)
+// instead of a JSON object.
+struct RawBytesPayload {};
+inline constexpr RawBytesPayload raw_bytes_payload{};
+
+struct InvokeResult {
+    // False when the name is not one of the six commands; `text` then already holds
+    // "Command NAME not found", which the shell rejects the call with.
+    bool handled = false;
+    // True: resolve the page's promise with `text`; false: reject it with `text`.
+    bool ok = false;
+    std::string text;
+};
+
+// `json_args` is the JSON text of the arguments the page passed (normally an object).
+// Runs the command synchronously on the calling thread; never throws.
+InvokeResult invoke_dispatcher(std::string_view command, std::string_view json_args);
+InvokeResult invoke_dispatcher(std::string_view command, RawBytesPayload);
+
+}  // namespace qoa::core
