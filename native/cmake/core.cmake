@@ -1,6 +1,26 @@
-add_library(qoa_core STATIC ${CMAKE_CURRENT_SOURCE_DIR}/src/core_placeholder.cpp)
-target_include_directories(qoa_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+# Qt-free core: commands, dispatcher, base64, path joining, known folders,
+# settings and the embedded asset table (all in the static library qoa_core).
+find_package(nlohmann_json 3 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 
-add_executable(qoa_core_tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/placeholder.test.cpp)
-target_link_libraries(qoa_core_tests PRIVATE qoa_core GTest::gtest_main)
+add_library(qoa_core STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/commands.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/dispatcher.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/fs_io.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/known_folders.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/paths.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/settings.cpp)
+target_include_directories(qoa_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(qoa_core PRIVATE nlohmann_json::nlohmann_json)
+target_compile_options(qoa_core PRIVATE -Wall -Wextra)
+
+include(${CMAKE_CURRENT_LIST_DIR}/assets.cmake)
+
+file(GLOB QOA_CORE_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/core/*.test.cpp)
+add_executable(qoa_core_tests ${QOA_CORE_TESTS})
+target_link_libraries(qoa_core_tests PRIVATE qoa_core nlohmann_json::nlohmann_json
+                      PkgConfig::BROTLI GTest::gtest_main)
+target_compile_definitions(qoa_core_tests PRIVATE
+  QOA_FRONTEND_DIR="${QOA_FRONTEND_DIR}" QOA_PROJECT_DIR="${CMAKE_CURRENT_SOURCE_DIR}/..")
 gtest_discover_tests(qoa_core_tests)

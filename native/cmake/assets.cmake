@@ -1,0 +1,1 @@
+# assets: filled next

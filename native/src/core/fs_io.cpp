@@ -1,0 +1,158 @@
+#include "core/fs_io.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/paths.h"
+
+namespace qoa::core {
+
+std::string os_error_text(int err) {
+    std::string msg = std::system_category().message(err);
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ' ||
+                            msg.back() == '\t'))
+        msg.pop_back();
+    return sanitize_utf8(msg) + " (os error " + std::to_string(err) + ")";
+}
+
+namespace {
+
+IoOutcome fail(int err) { return {false, os_error_text(err)}; }
+
+mode_t process_umask() {
+    // Read once; umask() can only be read by setting it.
+    static const mode_t mask = [] {
+        mode_t m = ::umask(022);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+}  // namespace
+
+IoOutcome read_text_file(const std::string& path, std::string& content) {
+    content.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        content.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            content.clear();
+            return fail(err);
+        }
+        if (n == 0) break;
+        content.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!is_valid_utf8(content)) {
+        content.clear();
+        return {false, "stream did not contain valid UTF-8"};
+    }
+    return {true, {}};
+}
+
+IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {
+    if (path_in.empty()) return fail(ENOENT);
+    std::string path = path_in;
+
+    struct stat st {};
+    bool exists = false;
+    mode_t mode = 0666 & ~process_umask();
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Replace the file the link points to, not the link itself.
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved)) path = resolved;
+    }
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+        if (!S_ISREG(st.st_mode)) {
+            // Devices, pipes: nothing to rename over, write in place.
+            int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0) return fail(errno);
+            for (std::size_t off = 0; off < data.size();) {
+                ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    int err = errno;
+                    ::close(fd);
+                    return fail(err);
+                }
+                off += static_cast<std::size_t>(n);
+            }
+            if (::close(fd) != 0) return fail(errno);
+            return {true, {}};
+        }
+        exists = true;
+        mode = st.st_mode & 07777;
+        // Refuse early, as a plain open would, instead of silently replacing a
+        // file the user may not write.
+        if (::access(path.c_str(), W_OK) != 0) return fail(errno);
+    }
+    if (path.back() == '/') return fail(exists ? EISDIR : ENOENT);
+
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string tmp = (dir == "/" ? "/" : dir + "/") + "." + base + ".XXXXXX";
+
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return fail(errno);
+    const auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return fail(err);
+    };
+    if (::fchmod(fd, mode) != 0 && exists) {
+        // Keep going: the content matters more than the mode bits.
+    }
+    for (std::size_t off = 0; off < data.size();) {
+        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return abandon(errno);
+        }
+        off += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        return fail(err);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        return fail(err);
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return {true, {}};
+}
+
+IoOutcome create_folders(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path), ec);
+    if (ec) return fail(ec.value());
+    return {true, {}};
+}
+
+}  // namespace qoa::core

@@ -1,0 +1,92 @@
+#include "core/known_folders.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qoa::core {
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string strip_trailing_separators(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+bool is_directory(const std::string& p) {
+    struct stat st {};
+    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Value of KEY in user-dirs.dirs: KEY="$HOME/Folder" or KEY="/absolute/folder".
+std::string xdg_user_dir(const std::string& key, const std::string& home) {
+    std::string config = env("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/') config = home + "/.config";
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line, found;
+    while (std::getline(in, line)) {
+        std::string_view l(line);
+        while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+        if (l.empty() || l.front() == '#') continue;
+        if (l.substr(0, key.size()) != key) continue;
+        l.remove_prefix(key.size());
+        if (l.empty() || l.front() != '=') continue;
+        l.remove_prefix(1);
+        if (l.size() < 2 || l.front() != '"') continue;
+        l.remove_prefix(1);
+        std::string value;
+        bool closed = false;
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            if (l[i] == '\\' && i + 1 < l.size()) {
+                value += l[++i];
+            } else if (l[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value += l[i];
+            }
+        }
+        if (!closed) continue;
+        if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
+            value = home + value.substr(5);
+        } else if (value.empty() || value[0] != '/') {
+            continue;  // relative entries are not valid
+        }
+        found = value;  // the last valid entry wins
+    }
+    return found;
+}
+
+std::optional<std::string> user_dir(const char* key, const char* fallback) {
+    std::string home = home_dir();
+    if (home.empty()) return std::nullopt;
+    std::string dir = xdg_user_dir(key, home);
+    if (dir.empty()) dir = home + "/" + fallback;
+    dir = strip_trailing_separators(dir);
+    if (!is_directory(dir)) return std::nullopt;
+    return dir;
+}
+
+}  // namespace
+
+std::string home_dir() {
+    std::string home = env("HOME");
+    if (home.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    }
+    return strip_trailing_separators(home);
+}
+
+std::optional<std::string> desktop_dir() { return user_dir("XDG_DESKTOP_DIR", "Desktop"); }
+
+std::optional<std::string> documents_dir() { return user_dir("XDG_DOCUMENTS_DIR", "Documents"); }
+
+}  // namespace qoa::core

@@ -1,0 +1,89 @@
+#include "core/settings.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/known_folders.h"
+
+namespace qoa::core {
+namespace {
+
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && std::string_view(" \t\r\n").find(s.front()) != std::string_view::npos)
+        s.remove_prefix(1);
+    while (!s.empty() && std::string_view(" \t\r\n").find(s.back()) != std::string_view::npos)
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool only_chars(std::string_view s, std::string_view extra) {
+    for (char c : s) {
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum && extra.find(c) == std::string_view::npos) return false;
+    }
+    return !s.empty();
+}
+
+// "https://host[:port]" with nothing after it (one trailing "/" tolerated).
+std::string https_origin(std::string s) {
+    if (!s.empty() && s.back() == '/') s.pop_back();
+    constexpr std::string_view scheme = "https://";
+    if (s.rfind(scheme, 0) != 0) return {};
+    if (!only_chars(std::string_view(s).substr(scheme.size()), ".-:[]")) return {};
+    return s;
+}
+
+std::string string_member(const nlohmann::json& obj, const char* key) {
+    auto it = obj.find(key);
+    if (it == obj.end() || !it->is_string()) return {};
+    return trimmed(it->get<std::string>());
+}
+
+}  // namespace
+
+std::string Settings::update_endpoint() const {
+    if (update_host.empty()) return {};
+    return "https://" + update_host + update_manifest_path;
+}
+
+std::string settings_file_path() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string config = xdg && xdg[0] == '/' ? std::string(xdg) : home_dir() + "/.config";
+    return config + "/qoa/settings.json";
+}
+
+Settings load_settings() {
+    Settings s;
+    int fd = ::open(settings_file_path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return s;
+    struct stat st {};
+    bool private_file = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        private_file = (st.st_mode & 077) == 0 || ::fchmod(fd, st.st_mode & 0700) == 0;
+    }
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while (text.size() < (1u << 20) && ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) return s;
+    // A key in a file that others could read may already be exposed; do not use it.
+    if (private_file) s.ai_key = string_member(j, "aiKey");
+    if (std::string o = https_origin(string_member(j, "aiOrigin")); !o.empty()) s.ai_origin = o;
+    if (std::string h = string_member(j, "updateHost"); only_chars(h, ".-")) s.update_host = h;
+    if (std::string k = string_member(j, "updatePublicKey"); only_chars(k, "+/="))
+        s.update_public_key = k;
+    return s;
+}
+
+}  // namespace qoa::core
