@@ -1,0 +1,109 @@
+#include "temp_home.h"
+
+#include "core/dispatcher.h"
+
+using qoa::core::invoke_dispatcher;
+using qoa::core::InvokeResult;
+using qoa::core::raw_bytes_payload;
+
+class Dispatcher : public TempHome {};
+
+TEST_F(Dispatcher, UnknownNamesAreLeftToTheShell) {
+    for (const char* name : {"LER_ARQUIVO", "ler_arquivo ", "Get_ai_key", "", "salvar", "ler_arquiv0",
+                             "salvar_historico_jsoN"}) {
+        InvokeResult r = invoke_dispatcher(name, "{}");
+        EXPECT_FALSE(r.handled) << name;
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.text, std::string("Command ") + name + " not found");
+        EXPECT_FALSE(invoke_dispatcher(name, raw_bytes_payload).handled);
+    }
+}
+
+TEST_F(Dispatcher, ArgumentErrors) {
+    struct Case {
+        const char* command;
+        const char* args;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ler_arquivo", "{}",
+         "invalid args `caminho` for command `ler_arquivo`: command ler_arquivo missing required key caminho"},
+        {"ler_arquivo", "[\"caminho\"]",
+         "invalid args `caminho` for command `ler_arquivo`: command ler_arquivo missing required key caminho"},
+        {"ler_arquivo", "\"caminho\"",
+         "invalid args `caminho` for command `ler_arquivo`: command ler_arquivo missing required key caminho"},
+        {"salvar_pdf_path", "{}",
+         "invalid args `path` for command `salvar_pdf_path`: command salvar_pdf_path missing required key path"},
+        {"salvar_pdf_path", R"({"dataUrl":"data:,YWJj"})",
+         "invalid args `path` for command `salvar_pdf_path`: command salvar_pdf_path missing required key path"},
+        {"salvar_pdf_path", R"({"path":"x.pdf"})",
+         "invalid args `dataUrl` for command `salvar_pdf_path`: command salvar_pdf_path missing required key dataUrl"},
+        {"salvar_resultados", R"({"nomeArquivo":"r.json","conteudo":5})",
+         "invalid args `conteudo` for command `salvar_resultados`: invalid type: number `5`, expected a string"},
+        {"salvar_resultados", R"({"nomeArquivo":1.5,"conteudo":5})",
+         "invalid args `nomeArquivo` for command `salvar_resultados`: invalid type: number `1.5`, expected a string"},
+        {"salvar_pdf_desktop", R"({"nomeArquivo":true})",
+         "invalid args `nomeArquivo` for command `salvar_pdf_desktop`: invalid type: boolean `true`, expected a string"},
+        {"salvar_historico_json", R"({"caminho":null,"conteudo":"[]"})",
+         "invalid args `caminho` for command `salvar_historico_json`: invalid type: null, expected a string"},
+        {"salvar_historico_json", R"({"caminho":"h.json","conteudo":[]})",
+         "invalid args `conteudo` for command `salvar_historico_json`: invalid type: array, expected a string"},
+        {"salvar_historico_json", R"({"caminho":{},"conteudo":"[]"})",
+         "invalid args `caminho` for command `salvar_historico_json`: invalid type: object, expected a string"},
+    };
+    for (const auto& c : cases) {
+        InvokeResult r = invoke_dispatcher(c.command, c.args);
+        EXPECT_TRUE(r.handled);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.text, c.text) << c.command << " " << c.args;
+    }
+    // No command ran.
+    EXPECT_EQ(entries(path("Desktop")), 0u);
+    EXPECT_EQ(entries(path("Documents")), 0u);
+    EXPECT_FALSE(fs::exists(path("x.pdf")));
+    EXPECT_FALSE(fs::exists(path("h.json")));
+}
+
+TEST_F(Dispatcher, BytesPayload) {
+    InvokeResult r = invoke_dispatcher("salvar_resultados", raw_bytes_payload);
+    EXPECT_TRUE(r.handled);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.text,
+              "invalid args `nomeArquivo` for command `salvar_resultados`: command salvar_resultados "
+              "expected a value for key nomeArquivo but the IPC call used a bytes payload");
+    r = invoke_dispatcher("get_ai_key", raw_bytes_payload);
+    EXPECT_TRUE(r.ok);
+}
+
+TEST_F(Dispatcher, AiKeyIgnoresWhateverArgumentsCome) {
+    fs::create_directories(home_ / ".config/qoa");
+    write(path(".config/qoa/settings.json"), R"({"aiKey":"chave"})");
+    ::chmod(path(".config/qoa/settings.json").c_str(), 0600);
+    for (const char* args : {"{}", R"({"x":1,"caminho":[]})", "null", "not json"}) {
+        InvokeResult r = invoke_dispatcher("get_ai_key", args);
+        EXPECT_TRUE(r.ok) << args;
+        EXPECT_EQ(r.text, "chave");
+    }
+}
+
+TEST_F(Dispatcher, CommandsRunWithTheirTextsAndExtrasAreIgnored) {
+    InvokeResult r = invoke_dispatcher(
+        "salvar_resultados",
+        R"({"extra":[1,2],"nomeArquivo":"r\u00e9.json","conteudo":"linha\n\"aspas\" \ud83c\udfc1"})");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, path("Desktop/ré.json"));
+    EXPECT_EQ(read(r.text), "linha\n\"aspas\" 🏁");
+
+    r = invoke_dispatcher("ler_arquivo", R"({"caminho":")" + path("Desktop/ré.json") + R"("})");
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.text, "linha\n\"aspas\" 🏁");
+}
+
+TEST_F(Dispatcher, ACommandErrorReachesThePageUnchanged) {
+    InvokeResult r = invoke_dispatcher("ler_arquivo", R"({"caminho":"/nao/existe.json"})");
+    EXPECT_TRUE(r.handled);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.text, "Erro ao ler: No such file or directory (os error 2)");
+    r = invoke_dispatcher("salvar_pdf_path", R"({"path":"p.pdf","dataUrl":"sem virgula"})");
+    EXPECT_EQ(r.text, "Data URL inválido");
+}

@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "core/dispatcher.h"
-TEST(Smoke, X) { EXPECT_FALSE(qoa::core::invoke_dispatcher("x", "{}").handled); }
