@@ -1,1 +1,329 @@
 // QOA 2.3 — fluxo do teste de atenção concentrada
+// Pares de linhas no canvas; o paciente indica a mais longa com as setas.
+// Cada tentativa tem duração fixa: responder não encurta a tentativa.
+
+var TECLAS_SETA_CONC = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown'];
+
+// Timers e teclas da execução; se a tela for deixada antes das tentativas,
+// nada continua escondido.
+var cicloConc = TestesComum.criarCiclo('testeConcentrada', function () {
+    if (isTestRunningConc) {
+        console.log('⚠️ CONCENTRADA: tela deixada antes das tentativas, encerrando');
+        endTesteConcentrada(true);
+    }
+});
+
+function startTesteConcentrada() {
+    if (typeof marcarBypassados === 'function') marcarBypassados();
+    console.log('Iniciando startTesteConcentrada');
+
+    if (!localStorage.getItem('dataNascimento')) {
+        alert('Por favor, preencha a data de nascimento.');
+        return;
+    }
+
+    CONFIG_CONC = obterConfigConcentrada();
+    console.log(TestesComum.rotuloFaixa(CONFIG_CONC));
+    console.log('⚙️ Config: ' + CONFIG_CONC.numTrials + ' tentativas, diferença ' +
+        CONFIG_CONC.difference + 'px, janela ' + CONFIG_CONC.responseWindow + 'ms');
+
+    var botao = document.getElementById('startConcentrada');
+    if (botao) botao.style.display = 'none';
+
+    cicloConc.iniciar();
+    isTestRunningConc = true;
+    testeJaFinalizadoConc = false;
+    if (typeof mostrarBotoesControle === 'function') mostrarBotoesControle();
+    currentTrialConc = 0;
+    trialDataConc = [];
+    resultadosConcentrada = null;
+    window._concStartTime = null;
+
+    var lista = [];
+    var metade = Math.floor(CONFIG_CONC.numTrials / 2);
+    for (var i = 0; i < metade; i++) {
+        lista.push({ type: 'horizontal', target: Math.random() > 0.5 ? 'left' : 'right' });
+    }
+    for (var k = metade; k < CONFIG_CONC.numTrials; k++) {
+        lista.push({ type: 'vertical', target: Math.random() > 0.5 ? 'top' : 'bottom' });
+    }
+    trialsConc = shuffleArrayConc(lista);
+
+    var quadro = document.getElementById('quadroConcentrada');
+    canvasConc = document.createElement('canvas');
+    canvasConc.width = WIDTH_CONC;
+    canvasConc.height = HEIGHT_CONC;
+    canvasConc.style.border = '2px solid #333';
+    canvasConc.style.borderRadius = '8px';
+    ctxConc = canvasConc.getContext('2d');
+    if (quadro) {
+        quadro.replaceChildren(canvasConc);
+    }
+    showInstructionsConc();
+}
+
+function shuffleArrayConc(array) {
+    return TestesComum.embaralhar(array);
+}
+
+function clearScreenConc() {
+    if (!ctxConc) return;
+    ctxConc.fillStyle = COR_FUNDO_CONC;
+    ctxConc.fillRect(0, 0, WIDTH_CONC, HEIGHT_CONC);
+}
+
+function tracoConc(x1, y1, x2, y2) {
+    ctxConc.strokeStyle = COR_LINHA_CONC;
+    ctxConc.lineWidth = ESPESSURA_LINHA_CONC;
+    ctxConc.beginPath();
+    ctxConc.moveTo(x1, y1);
+    ctxConc.lineTo(x2, y2);
+    ctxConc.stroke();
+}
+
+function drawFixationConc() {
+    if (!ctxConc) return;
+    var cx = WIDTH_CONC / 2;
+    var cy = HEIGHT_CONC / 2;
+    var braco = 12;
+    tracoConc(cx - braco, cy, cx + braco, cy);
+    tracoConc(cx, cy - braco, cx, cy + braco);
+}
+
+function drawLinesConc(trial) {
+    if (!ctxConc) return;
+    var cx = WIDTH_CONC / 2;
+    var cy = HEIGHT_CONC / 2;
+    var distancia = 90;
+    var curta = CONFIG_CONC.baseLength;
+    var longa = CONFIG_CONC.baseLength + CONFIG_CONC.difference;
+    if (trial.type === 'horizontal') {
+        var esq = (trial.target === 'left' ? longa : curta) / 2;
+        var dir = (trial.target === 'right' ? longa : curta) / 2;
+        tracoConc(cx - distancia, cy - esq, cx - distancia, cy + esq);
+        tracoConc(cx + distancia, cy - dir, cx + distancia, cy + dir);
+    } else {
+        var cima = (trial.target === 'top' ? longa : curta) / 2;
+        var baixo = (trial.target === 'bottom' ? longa : curta) / 2;
+        tracoConc(cx - cima, cy - distancia, cx + cima, cy - distancia);
+        tracoConc(cx - baixo, cy + distancia, cx + baixo, cy + distancia);
+    }
+}
+
+function showInstructionsConc() {
+    clearScreenConc();
+    var linhas = [
+        'ATENÇÃO CONCENTRADA',
+        '',
+        'Você verá pares de linhas brevemente.',
+        'Uma será ligeiramente mais longa que a outra.',
+        '',
+        'Sua tarefa é indicar QUAL LINHA É MAIS LONGA',
+        'usando as TECLAS DE SETA do teclado:',
+        '',
+        '←  = LINHA da ESQUERDA',
+        '→  = LINHA da DIREITA',
+        '↑  = LINHA de CIMA',
+        '↓  = LINHA de BAIXO',
+        '',
+        'Responda assim que perceber.',
+        'O teste tem ' + CONFIG_CONC.numTrials + ' tentativas.',
+        '',
+        'PRESSIONE ESPAÇO PARA COMEÇAR',
+    ];
+    if (ctxConc) {
+        ctxConc.textAlign = 'center';
+        linhas.forEach(function (texto, i) {
+            if (i === 0) {
+                ctxConc.font = 'bold 24px Arial';
+                ctxConc.fillStyle = 'black';
+            } else if (i === linhas.length - 1) {
+                ctxConc.font = 'bold 20px Arial';
+                ctxConc.fillStyle = '#007BFF';
+            } else {
+                ctxConc.font = '18px Arial';
+                ctxConc.fillStyle = 'black';
+            }
+            ctxConc.fillText(texto, WIDTH_CONC / 2, 80 + 30 * i);
+        });
+    }
+
+    var removerEspera = cicloConc.ouvirTeclas(function (event) {
+        if (event.code !== 'Space' || !isTestRunningConc) return;
+        event.preventDefault();
+        removerEspera();
+        if (!cicloConc.comecarEstimulos()) return;
+        window._concStartTime = TestesComum.tempoDoEvento(event);
+        runTrialConc();
+    });
+}
+
+function runTrialConc() {
+    if (!isTestRunningConc) return;
+    if (currentTrialConc >= trialsConc.length) {
+        endTesteConcentrada();
+        return;
+    }
+    var trial = trialsConc[currentTrialConc];
+    clearScreenConc();
+    drawFixationConc();
+
+    cicloConc.setTimeout(function () {
+        if (!isTestRunningConc) return;
+        clearScreenConc();
+        drawLinesConc(trial);
+        var inicio = TestesComum.agora();
+        var resposta = null;
+        var rt = null;
+
+        var removerResposta = cicloConc.ouvirTeclas(function (event) {
+            if (TECLAS_SETA_CONC.indexOf(event.key) < 0) return;
+            event.preventDefault();
+            // Uma seta segurada desde antes do par não é resposta a ele.
+            if (TestesComum.ehRepeticao(event) || resposta !== null) return;
+            resposta = event.key;
+            rt = TestesComum.tempoDoEvento(event) - inicio;
+            removerResposta();
+        });
+
+        cicloConc.setTimeout(function () {
+            removerResposta();
+            if (!isTestRunningConc) return;
+            var certo = (trial.type === 'horizontal' &&
+                ((resposta === 'ArrowLeft' && trial.target === 'left') ||
+                 (resposta === 'ArrowRight' && trial.target === 'right'))) ||
+                (trial.type === 'vertical' &&
+                ((resposta === 'ArrowUp' && trial.target === 'top') ||
+                 (resposta === 'ArrowDown' && trial.target === 'bottom')));
+            trialDataConc.push({
+                trial: currentTrialConc + 1,
+                type: trial.type,
+                target: trial.target,
+                response: resposta,
+                rt: rt,
+                correct: certo ? 1 : 0,
+                error: (resposta !== null && !certo) ? 1 : 0,
+                omitted: resposta === null,
+            });
+            clearScreenConc();
+            cicloConc.setTimeout(function () {
+                currentTrialConc += 1;
+                runTrialConc();
+            }, CONFIG_CONC.blankDuration);
+        }, CONFIG_CONC.responseWindow);
+    }, CONFIG_CONC.fixationDuration);
+}
+
+function endTesteConcentrada(abandonado = false) {
+    console.log('🎯 ENDTEST CONCENTRADA CHAMADO!');
+    if (testeJaFinalizadoConc) {
+        console.log('⚠️ CONCENTRADA: endTest já foi chamado, ignorando...');
+        return;
+    }
+    testeJaFinalizadoConc = true;
+    isTestRunningConc = false;
+    cicloConc.encerrar();
+    if (typeof esconderBotoesControle === 'function') esconderBotoesControle();
+
+    var fim = TestesComum.agora();
+    var duracao = typeof window._concStartTime === 'number'
+        ? Math.round((fim - window._concStartTime) / 1000) : 0;
+
+    var dados = trialDataConc;
+    var acertos = 0, erros = 0, omissoes = 0;
+    var tempos = [];
+    dados.forEach(function (t) {
+        if (t.correct === 1) acertos++;
+        if (t.error === 1) erros++;
+        if (t.omitted) omissoes++;
+        if (t.rt !== null && t.rt !== undefined) tempos.push(t.rt);
+    });
+    var total = dados.length;
+    var acuracia = total > 0 ? acertos / total : 0;
+    var media = TestesComum.media(tempos);
+    var desvio = tempos.length >= 2 ? TestesComum.desvioPadrao(tempos) : 0;
+    var cfg = CONFIG_CONC || obterConfigConcentrada();
+
+    gerarAnaliseCognitivaConcentrada(acuracia, media, desvio);
+
+    resultadosConcentrada = {
+        acertos: acertos,
+        erros: erros,
+        omissoes: omissoes,
+        totalTentativas: total,
+        taxaAcerto: total > 0 ? acertos / total * 100 : 0,
+        tempoMedio: media,
+        variabilidadeRT: desvio,
+        temposReacao: tempos,
+        duracaoTeste: duracao,
+        faixaEtaria: cfg.faixa,
+        diferenciaLinhas: cfg.difference,
+        janelaResposta: cfg.responseWindow,
+        abandonado: abandonado,
+        statusTeste: abandonado ? 'ABANDONADO' : 'CONCLUÍDO',
+    };
+
+    if (typeof salvarResultadoTeste === 'function') {
+        try {
+            salvarResultadoTeste('concentrada', resultadosConcentrada);
+        } catch (e) {
+            console.error('❌ CONCENTRADA: falha ao salvar resultado', e);
+        }
+    }
+
+    mostrarTelaParabensConc();
+
+    setTimeout(function () {
+        if (typeof criarBotaoProximoTeste === 'function') {
+            criarBotaoProximoTeste('testeConcentrada', 'testeSeletiva');
+        }
+    }, 4000);
+}
+
+function gerarAnaliseCognitivaConcentrada(accuracy, meanRT, variabilityRT) {
+    var faixa = CONFIG_CONC ? CONFIG_CONC.faixa : 'adulto';
+    var lim = LIMIARES_ANALISE_CONC[faixa] || LIMIARES_ANALISE_CONC.adulto;
+    var diferenca = CONFIG_CONC ? CONFIG_CONC.difference : '';
+    var janela = CONFIG_CONC ? CONFIG_CONC.responseWindow : '';
+
+    console.log('');
+    console.log('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO CONCENTRADA');
+    console.log('📊 Acurácia: ' + (accuracy * 100).toFixed(1) + '%');
+    console.log('⏱️ Tempo médio: ' + Math.round(meanRT) + 'ms');
+    console.log('📈 Variabilidade: ' + Math.round(variabilityRT) + 'ms');
+    console.log('🎂 Faixa: ' + faixa + ' | Diferença: ' + diferenca + 'px | Janela: ' + janela + 'ms');
+    console.log('');
+    console.log('🔍 HIPÓTESE CLÍNICA:');
+
+    if (meanRT >= lim.limiarLento && meanRT <= lim.limiarLento + 130 &&
+        variabilityRT > lim.limiarVariabilidade && accuracy > 0.8) {
+        console.log('📌 PERFIL: Risco de dificuldades associadas à dislexia');
+        console.log('• Faixa ' + faixa + ': tempo de reação lento (≥' + lim.limiarLento + 'ms) com alta variabilidade');
+        console.log('• Acurácia preservada: sugere lentidão no processamento visual rápido');
+    } else if (meanRT > lim.limiarMuitoLento && variabilityRT > lim.limiarVariabilidade + 50 && accuracy < 0.75) {
+        console.log('📌 PERFIL: Instabilidade atencional ampla');
+        console.log('• Faixa ' + faixa + ': lentidão acentuada (>' + lim.limiarMuitoLento + 'ms), alta variabilidade e erros frequentes');
+    } else if (accuracy < 0.6) {
+        console.log('📌 PERFIL: Déficit de discriminação visual');
+        console.log('• Acurácia abaixo de 60% independente da velocidade');
+    } else {
+        console.log('✅ PERFIL: Atenção focal dentro do esperado para faixa ' + faixa);
+    }
+}
+
+function pararTesteConcentrada() {
+    if (!isTestRunningConc) return;
+    console.log('🛑 TESTE CONCENTRADA PARADO PELO USUÁRIO');
+    endTesteConcentrada(true);
+}
+
+function mostrarTelaParabensConc() {
+    if (!ctxConc) return;
+    clearScreenConc();
+    ctxConc.textAlign = 'center';
+    ctxConc.fillStyle = 'black';
+    ctxConc.font = 'bold 32px Arial';
+    ctxConc.fillText('Parabéns!', WIDTH_CONC / 2, 260);
+    ctxConc.font = '20px Arial';
+    ctxConc.fillText('Você terminou este teste!', WIDTH_CONC / 2, 320);
+}

@@ -1,1 +1,532 @@
 // QOA 2.3 — fluxo do teste de atenção seletiva
+// Animais aparecem um a um no quadro; o paciente aperta Espaço só para o leão.
+
+var MARGEM_SELETIVA = 0.2 * TestesComum.PX_POR_CM;     // 2 mm
+var FIGURA_SELETIVA = 2 * TestesComum.PX_POR_CM;       // a figura conta como 2 cm
+var AREA_X_SELETIVA = TestesComum.LARGURA_QUADRO - FIGURA_SELETIVA - 2 * MARGEM_SELETIVA;  // 665.28
+var AREA_Y_SELETIVA = TestesComum.ALTURA_QUADRO - FIGURA_SELETIVA - 2 * MARGEM_SELETIVA;   // 476.28
+var CORES_CONTAGEM_SELETIVA = { 5: '#e74c3c', 4: '#e67e22', 3: '#f39c12', 2: '#f1c40f', 1: '#27ae60' };
+var ESPERA_MAX_FIGURAS_SELETIVA = 3000;
+
+// As figuras são carregadas e decodificadas assim que o script roda, para que
+// nenhum animal espere pela sua imagem. Uma figura que falta não trava nada.
+var figurasSeletiva = {};
+var figurasSeletivaProntas = false;
+var preloadFigurasSeletiva = Promise.all(animais.map(function (nome) {
+    var img = new Image();
+    img.src = 'figuras/' + nome + '.png';
+    figurasSeletiva[nome] = img;
+    var pronto = typeof img.decode === 'function' ? img.decode() : Promise.resolve();
+    return pronto.then(function () { return true; }, function () {
+        console.warn('⚠️ SELETIVA: figura indisponível: ' + img.src);
+        return false;
+    });
+})).then(function (r) {
+    figurasSeletivaProntas = true;
+    return r;
+});
+
+var removerTeclasSeletiva = null;
+var resolverInstrucoesSeletiva = null;
+var wallStartSeletiva = 0;
+
+var cicloSeletiva = TestesComum.criarCiclo('testeSeletiva', function () {
+    // Tela deixada (pular/voltar) antes do primeiro animal: nada segue escondido.
+    var overlay = document.getElementById('instrucoesSeletiva');
+    if (overlay) overlay.remove();
+    if (resolverInstrucoesSeletiva) {
+        var r = resolverInstrucoesSeletiva;
+        resolverInstrucoesSeletiva = null;
+        r(false);
+    }
+    removerElementoSeletiva('contagemSeletiva');
+    removerElementoSeletiva('bannerSeletiva');
+    if (removerTeclasSeletiva) { removerTeclasSeletiva(); removerTeclasSeletiva = null; }
+    if (isTestRunningSeletiva) {
+        console.log('⚠️ SELETIVA: tela deixada antes dos animais, encerrando');
+        endTesteSeletiva(true);
+    }
+});
+
+function removerElementoSeletiva(id) {
+    var el = document.getElementById(id);
+    if (el) el.remove();
+}
+
+function mostrarInstrucoesSeletiva() {
+    return new Promise(function (resolve) {
+        removerElementoSeletiva('instrucoesSeletiva');
+        var overlay = document.createElement('div');
+        overlay.id = 'instrucoesSeletiva';
+        overlay.style.cssText = 'position: fixed; top: 0; left: 0; width: 100%; height: 100%; ' +
+            'background: white; display: flex; flex-direction: column; justify-content: center; ' +
+            'align-items: center; z-index: 1000; font-family: Arial, sans-serif;';
+
+        var titulo = document.createElement('h2');
+        titulo.textContent = 'Atenção Seletiva';
+        titulo.style.cssText = 'color: #333; margin-bottom: 30px;';
+
+        var texto = document.createElement('p');
+        texto.style.cssText = 'font-size: 18px; line-height: 1.6; text-align: center; max-width: 600px; margin-bottom: 30px;';
+        function negrito(t) { var b = document.createElement('strong'); b.textContent = t; return b; }
+        function quebra() { texto.appendChild(document.createElement('br')); texto.appendChild(document.createElement('br')); }
+        texto.appendChild(document.createTextNode('Neste teste, você verá animais aparecendo na tela.'));
+        quebra();
+        texto.appendChild(negrito('Pressione a BARRA DE ESPAÇO'));
+        texto.appendChild(document.createTextNode(' apenas quando aparecer um '));
+        texto.appendChild(negrito('LEÃO'));
+        texto.appendChild(document.createTextNode(' 🦁'));
+        quebra();
+        texto.appendChild(document.createTextNode('Ignore todos os outros animais.'));
+        quebra();
+        texto.appendChild(document.createTextNode('Seja rápido e preciso!'));
+
+        var botao = document.createElement('button');
+        botao.type = 'button';
+        botao.textContent = 'Iniciar Teste';
+        botao.style.cssText = 'padding: 15px 30px; font-size: 18px; background: #4CAF50; color: white; ' +
+            'border: none; border-radius: 5px; cursor: pointer; margin-top: 20px;';
+
+        resolverInstrucoesSeletiva = resolve;
+        botao.addEventListener('click', function () {
+            overlay.remove();
+            if (resolverInstrucoesSeletiva === resolve) {
+                resolverInstrucoesSeletiva = null;
+                resolve(true);
+            }
+        });
+
+        overlay.appendChild(titulo);
+        overlay.appendChild(texto);
+        overlay.appendChild(botao);
+        document.body.appendChild(overlay);
+    });
+}
+
+async function startTesteSeletiva() {
+    if (typeof marcarBypassados === 'function') marcarBypassados();
+    console.log('Iniciando startTesteSeletiva');
+
+    if (!localStorage.getItem('dataNascimento')) {
+        alert('Por favor, preencha a data de nascimento.');
+        return;
+    }
+
+    CONFIG_SELETIVA = obterConfigSeletiva();
+    testDuration = CONFIG_SELETIVA.duracaoSegundos;
+    console.log(TestesComum.rotuloFaixa(CONFIG_SELETIVA));
+    console.log('⚙️ Config: duração ' + testDuration + 's, intervalo ' + CONFIG_SELETIVA.intervaloAnimal + 'ms');
+
+    resetarContadoresSeletiva();
+    resultadosSeletiva = null;
+    window._seletStartTime = null;
+    cicloSeletiva.iniciar();
+
+    var confirmou = await mostrarInstrucoesSeletiva();
+    if (!confirmou || !cicloSeletiva.ativo) return;
+    if (!cicloSeletiva.telaVisivel()) {
+        // Instruções confirmadas com a tela do teste já escondida.
+        cicloSeletiva.comecarEstimulos();
+        return;
+    }
+
+    var botaoInicio = document.getElementById('startSeletiva');
+    if (botaoInicio) botaoInicio.style.display = 'none';
+    removerTeclasSeletiva = cicloSeletiva.ouvirTeclas(checkResponse);
+    isTestRunningSeletiva = true;
+    if (typeof mostrarBotoesControle === 'function') mostrarBotoesControle();
+
+    var quadro = document.getElementById('quadroSeletiva');
+    var img = document.getElementById('animal');
+    if (!img && quadro) {
+        img = document.createElement('img');
+        img.id = 'animal';
+        img.alt = '';
+        img.style.position = 'absolute';
+        img.style.width = '76px';
+        img.style.height = '76px';
+        img.style.display = 'none';
+        quadro.appendChild(img);
+    }
+
+    iniciarContagemSeletiva();
+}
+
+window.startTesteSeletiva = startTesteSeletiva;
+
+function iniciarContagemSeletiva() {
+    var quadro = document.getElementById('quadroSeletiva');
+    var caixa = document.createElement('div');
+    caixa.id = 'contagemSeletiva';
+    caixa.style.cssText = 'display: flex; flex-direction: column; justify-content: center; align-items: center; ' +
+        'width: 100%; height: 400px; font-size: 96px; font-weight: bold; color: #2c3e50;';
+    var digito = document.createElement('div');
+    digito.textContent = '5';
+    digito.style.color = CORES_CONTAGEM_SELETIVA[5];
+    digito.style.transition = 'transform 0.3s';
+    var legenda = document.createElement('div');
+    legenda.textContent = 'Preparando teste seletiva...';
+    legenda.style.cssText = 'font-size: 28px; margin-top: 20px; color: #34495e; font-weight: normal;';
+    caixa.appendChild(digito);
+    caixa.appendChild(legenda);
+    if (quadro) quadro.appendChild(caixa);
+
+    var contador = CONFIG_SELETIVA.contagemRegressiva;
+    var ticks = 0;
+    var contagem = cicloSeletiva.setInterval(function () {
+        ticks++;
+        if (ticks <= CONFIG_SELETIVA.contagemRegressiva) {
+            var valor = contador - ticks + 1;
+            digito.textContent = String(valor);
+            digito.style.color = CORES_CONTAGEM_SELETIVA[valor] || '#2c3e50';
+            digito.style.transform = 'scale(1.3)';
+            console.log('⏳ ' + valor);
+            cicloSeletiva.setTimeout(function () { digito.style.transform = 'scale(1)'; }, 300);
+            return;
+        }
+        cicloSeletiva.limpar(contagem);
+        console.log('🚀 TESTE INICIADO!');
+        digito.textContent = 'INICIAR! 🎯';
+        digito.style.color = '#27ae60';
+        digito.style.fontSize = '72px';
+        legenda.textContent = 'Cuidado com os leões!!... 🦁🦁🦁';
+
+        cicloSeletiva.setTimeout(function () {
+            caixa.remove();
+            mostrarBannerSeletiva(quadro);
+            cicloSeletiva.setTimeout(function () {
+                removerElementoSeletiva('bannerSeletiva');
+                if (testeJaFinalizado || !isTestRunningSeletiva) {
+                    // Parado durante a contagem: nenhum animal, nenhum timer de fim.
+                    cicloSeletiva.encerrar();
+                    return;
+                }
+                aguardarFigurasSeletiva(iniciarAnimaisSeletiva);
+            }, 1000);
+        }, 1000);
+    }, 1000);
+}
+
+function mostrarBannerSeletiva(quadro) {
+    if (!document.getElementById('keyframesPulseSeletiva')) {
+        var estilo = document.createElement('style');
+        estilo.id = 'keyframesPulseSeletiva';
+        estilo.textContent = '@keyframes pulse { 0% { transform: scale(1); } 50% { transform: scale(1.05); } 100% { transform: scale(1); } }';
+        document.head.appendChild(estilo);
+    }
+    var banner = document.createElement('div');
+    banner.id = 'bannerSeletiva';
+    banner.textContent = '🦁 Olhe os leões! 🦁';
+    banner.style.cssText = 'display: flex; justify-content: center; align-items: center; width: 100%; height: 400px; ' +
+        'font-size: 64px; font-weight: bold; color: #f1c40f; text-shadow: 3px 3px 6px rgba(0,0,0,0.6); ' +
+        'font-family: "Comic Sans MS", cursive, sans-serif; animation: pulse 1s infinite;';
+    if (quadro) quadro.appendChild(banner);
+}
+
+// Normalmente as figuras já estão prontas muito antes; se não, espera um pouco, nunca para sempre.
+function aguardarFigurasSeletiva(continuar) {
+    if (figurasSeletivaProntas) { continuar(); return; }
+    var feito = false;
+    function seguir() {
+        if (feito) return;
+        feito = true;
+        if (cicloSeletiva.ativo && !testeJaFinalizado && isTestRunningSeletiva) continuar();
+        else cicloSeletiva.encerrar();
+    }
+    preloadFigurasSeletiva.then(seguir);
+    cicloSeletiva.setTimeout(seguir, ESPERA_MAX_FIGURAS_SELETIVA);
+}
+
+function iniciarAnimaisSeletiva() {
+    if (!cicloSeletiva.comecarEstimulos()) return;
+    showNextAnimal();
+    intervalId = cicloSeletiva.setInterval(showNextAnimal, CONFIG_SELETIVA.intervaloAnimal);
+    wallStartSeletiva = Date.now();
+    window._seletStartTime = TestesComum.agora();
+    console.log('⏱️ Duração do teste: ' + testDuration + 's');
+
+    var duracaoMs = CONFIG_SELETIVA.duracaoSegundos * 1000;
+    window.timeoutPrincipal = cicloSeletiva.setTimeout(function () {
+        console.log('🚨 TIMEOUT PRINCIPAL ATINGIDO!');
+        if (isTestRunningSeletiva) endTesteSeletiva();
+    }, duracaoMs);
+    window.timeoutBackup = cicloSeletiva.setTimeout(function () {
+        console.log('🚨 TIMEOUT BACKUP ATIVADO!');
+        if (isTestRunningSeletiva) endTesteSeletiva();
+    }, duracaoMs + 500);
+    window.monitorInterval = cicloSeletiva.setInterval(function () {
+        if (!isTestRunningSeletiva) {
+            cicloSeletiva.limpar(window.monitorInterval);
+            return;
+        }
+        if (Date.now() - wallStartSeletiva >= duracaoMs) endTesteSeletiva();
+    }, 10000);
+}
+
+function showNextAnimal() {
+    if (!isTestRunningSeletiva) {
+        console.log('showNextAnimal: Teste não está rodando, saindo...');
+        return;
+    }
+    // Um animal que surgiria com menos de meio intervalo antes do fim não aparece:
+    // um leão ali seria uma omissão que ninguém evitaria.
+    if (typeof window._seletStartTime === 'number') {
+        var restante = testDuration * 1000 - (TestesComum.agora() - window._seletStartTime);
+        if (restante < CONFIG_SELETIVA.intervaloAnimal / 2) return;
+    }
+
+    var animal = animais[Math.floor(Math.random() * animais.length)];
+    if (animal === 'leao') totalLeoes++;
+    currentAnimal = animal;
+
+    var img = document.getElementById('animal');
+    var left = MARGEM_SELETIVA + Math.random() * AREA_X_SELETIVA;
+    var top = MARGEM_SELETIVA + Math.random() * AREA_Y_SELETIVA;
+    if (img) {
+        img.src = figurasSeletiva[animal] ? figurasSeletiva[animal].src : 'figuras/' + animal + '.png';
+        img.alt = animal;
+        img.style.left = left + 'px';
+        img.style.top = top + 'px';
+        img.style.display = 'block';
+    }
+
+    quadranteAtualSeletiva = TestesComum.sextante(left, top);
+    if (animal === 'leao') quadrantesSeletiva[quadranteAtualSeletiva]++;
+
+    startTimeSeletiva = TestesComum.agora();
+
+    if (!firstCall && previousAnimal === 'leao' && !respondeuAnimalAnterior) {
+        omissoesSeletiva++;
+        console.log('❌ OMISSÃO: leão não respondido (intervalo ' + CONFIG_SELETIVA.intervaloAnimal + 'ms)');
+    }
+
+    previousAnimal = animal;
+    firstCall = false;
+    respondeuAnimalAnterior = false;
+}
+
+function checkResponse(event) {
+    if (!isTestRunningSeletiva || event.key !== ' ') return;
+    event.preventDefault();
+    // Espaço segurado conta uma vez só.
+    if (TestesComum.ehRepeticao(event)) return;
+    if (respondeuAnimalAnterior) return;
+
+    var rt = TestesComum.tempoDoEvento(event) - startTimeSeletiva;
+    respondeuAnimalAnterior = true;
+
+    if (currentAnimal === 'leao') {
+        acertosSeletiva++;
+        temposReacaoSeletiva.push(rt);
+        acertosPorQuadranteSeletiva[quadranteAtualSeletiva]++;
+        console.log('✅ ACERTO: leão em ' + quadranteAtualSeletiva + ' (' + Math.round(rt) + 'ms)');
+    } else {
+        errosSeletiva++;
+        console.log('❌ ALARME FALSO: ' + (currentAnimal || 'antes do primeiro animal'));
+    }
+
+    var img = document.getElementById('animal');
+    if (img) img.style.display = 'none';
+}
+
+function endTesteSeletiva(abandonado = false) {
+    console.log('🎯 ENDTEST SELETIVA CHAMADO!');
+    if (testeJaFinalizado) {
+        console.log('⚠️ SELETIVA: endTest já foi chamado, ignorando...');
+        return;
+    }
+    testeJaFinalizado = true;
+    isTestRunningSeletiva = false;
+    if (removerTeclasSeletiva) { removerTeclasSeletiva(); removerTeclasSeletiva = null; }
+    if (typeof esconderBotoesControle === 'function') esconderBotoesControle();
+    cicloSeletiva.limpar(intervalId);
+    cicloSeletiva.limpar(window.timeoutPrincipal);
+    cicloSeletiva.limpar(window.timeoutBackup);
+    cicloSeletiva.limpar(window.monitorInterval);
+    intervalId = null;
+    window.timeoutPrincipal = null;
+    window.timeoutBackup = null;
+    window.monitorInterval = null;
+    // Durante a contagem, ela e a faixa seguem até o fim no quadro (e então encerram o ciclo).
+    if (typeof window._seletStartTime === 'number') cicloSeletiva.encerrar();
+    var img = document.getElementById('animal');
+    if (img) img.style.display = 'none';
+
+    if (!firstCall && previousAnimal === 'leao' && !respondeuAnimalAnterior) {
+        omissoesSeletiva++;
+        console.log('❌ OMISSÃO: último leão não respondido');
+    }
+
+    gerarAnaliseCognitivaSeletiva();
+
+    var cfg = CONFIG_SELETIVA || obterConfigSeletiva();
+    var duracao = typeof window._seletStartTime === 'number'
+        ? Math.round((TestesComum.agora() - window._seletStartTime) / 1000)
+        : cfg.duracaoSegundos;
+
+    resultadosSeletiva = {
+        acertos: acertosSeletiva,
+        erros: errosSeletiva,
+        omissoes: totalLeoes - acertosSeletiva,
+        totalLeoes: totalLeoes,
+        taxaAcerto: totalLeoes > 0 ? acertosSeletiva / totalLeoes * 100 : 0,
+        tempoMedio: TestesComum.media(temposReacaoSeletiva),
+        temposReacao: temposReacaoSeletiva.slice(),
+        duracaoTeste: duracao,
+        quadrantesLeoes: TestesComum.copiarSextantes(quadrantesSeletiva),
+        acertosPorQuadrante: TestesComum.copiarSextantes(acertosPorQuadranteSeletiva),
+        faixaEtaria: cfg.faixa,
+        intervaloAnimal: cfg.intervaloAnimal,
+        abandonado: abandonado,
+        statusTeste: abandonado ? 'ABANDONADO' : 'CONCLUÍDO',
+    };
+
+    if (typeof salvarResultadoTeste === 'function') {
+        try {
+            salvarResultadoTeste('seletiva', resultadosSeletiva);
+        } catch (e) {
+            console.error('❌ SELETIVA: falha ao salvar resultado', e);
+        }
+    }
+
+    mostrarTelaParabens();
+
+    setTimeout(function () {
+        if (typeof criarBotaoProximoTeste === 'function') {
+            criarBotaoProximoTeste('testeSeletiva', 'testeDividida');
+        }
+    }, 4000);
+}
+
+function calcularDesvioPadraoSeletiva(array) {
+    return TestesComum.desvioPadrao(array);
+}
+
+function gerarAnaliseCognitivaSeletiva() {
+    var cfg = CONFIG_SELETIVA || obterConfigSeletiva();
+    var faixa = cfg.faixa;
+    var respostas = acertosSeletiva + errosSeletiva;
+    var taxaAcerto = totalLeoes > 0 ? acertosSeletiva / totalLeoes * 100 : 0;
+    var taxaAlarme = respostas > 0 ? errosSeletiva / respostas * 100 : 0;
+    var omissoes = totalLeoes - acertosSeletiva;
+    var taxaOmissao = totalLeoes > 0 ? omissoes / totalLeoes * 100 : 0;
+    var media = TestesComum.media(temposReacaoSeletiva);
+
+    console.log('');
+    console.log('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO SELETIVA');
+    console.log('🎂 Faixa: ' + faixa + ' | Duração: ' + testDuration + 's');
+
+    var vig = [
+        ['✅', 'EXCELENTE', 'Vigilância preservada (Parasuraman, 1998)'],
+        ['✅', 'ADEQUADA', 'Dentro dos padrões normativos'],
+        ['⚠️', 'LIMÍTROFE', 'Possível déficit atencional leve'],
+        ['❌', 'DEFICITÁRIA', 'Déficit de vigilância (Barkley, 1997)'],
+    ][TestesComum.grauTaxa(taxaAcerto)];
+    console.log('');
+    console.log('📊 VIGILÂNCIA SUSTENTADA:');
+    console.log(vig[0] + ' ' + vig[1] + ' (' + taxaAcerto.toFixed(1) + '%) - ' + vig[2]);
+
+    var vel = [
+        ['🚀', 'RÁPIDA', 'Processamento superior para faixa '],
+        ['✅', 'NORMAL', 'Dentro da normalidade para faixa '],
+        ['⚠️', 'LENTA', 'Processamento reduzido para faixa '],
+        ['❌', 'MUITO LENTA', 'Lentificação significativa para faixa '],
+    ][TestesComum.grauRT(media, cfg)];
+    console.log('');
+    console.log('⚡ VELOCIDADE DE PROCESSAMENTO:');
+    console.log(vel[0] + ' ' + vel[1] + ' (' + Math.round(media) + 'ms) - ' + vel[2] + faixa);
+
+    var ini;
+    if (taxaAlarme < 5) ini = ['✅', 'EXCELENTE', 'Controle inibitório preservado'];
+    else if (taxaAlarme < 15) ini = ['✅', 'ADEQUADO', 'Dentro dos padrões normativos'];
+    else if (taxaAlarme < 25) ini = ['⚠️', 'LIMÍTROFE', 'Possível impulsividade (Barkley, 1997)'];
+    else ini = ['❌', 'DEFICITÁRIO', 'Impulsividade significativa'];
+    console.log('');
+    console.log('🛑 CONTROLE INIBITÓRIO:');
+    console.log(ini[0] + ' ' + ini[1] + ' (' + taxaAlarme.toFixed(1) + '%) - ' + ini[2]);
+
+    if (temposReacaoSeletiva.length > 5) {
+        var cv = media > 0 ? calcularDesvioPadraoSeletiva(temposReacaoSeletiva) / media * 100 : 0;
+        var con;
+        if (cv < 15) con = ['✅', 'ALTA', 'Desempenho estável'];
+        else if (cv < 25) con = ['✅', 'MODERADA', 'Flutuações dentro do esperado'];
+        else con = ['⚠️', 'BAIXA', 'Possível fadiga (Warm, Parasuraman & Matthews, 2008)'];
+        console.log('');
+        console.log('📈 CONSISTÊNCIA ATENCIONAL:');
+        console.log(con[0] + ' ' + con[1] + ' (CV: ' + cv.toFixed(1) + '%) - ' + con[2]);
+    }
+
+    console.log('');
+    console.log('🏥 INDICADORES CLÍNICOS:');
+    console.log('');
+    console.log('📍 DISTRIBUIÇÃO POR SEXTANTE:');
+    var q = quadrantesSeletiva;
+    var a = acertosPorQuadranteSeletiva;
+    console.log('🦁 Leões: ' + q.S1 + ' ' + q.S2 + ' ' + q.S3 + ' | ' + q.S4 + ' ' + q.S5 + ' ' + q.S6);
+    console.log('🎯 Acertos: ' + a.S1 + ' ' + a.S2 + ' ' + a.S3 + ' | ' + a.S4 + ' ' + a.S5 + ' ' + a.S6);
+    var taxas = [];
+    Object.keys(q).forEach(function (s) {
+        if (q[s] > 0) taxas.push(a[s] / q[s] * 100);
+    });
+    if (taxas.length >= 2) {
+        var amplitude = Math.max.apply(null, taxas) - Math.min.apply(null, taxas);
+        if (amplitude > 30) {
+            console.log('⚠️ Assimetria espacial detectada (' + Math.round(amplitude) + ' pontos) - investigar negligência');
+        } else {
+            console.log('✅ Distribuição espacial equilibrada');
+        }
+    }
+
+    if (taxaOmissao > 20 && taxaAlarme < 10) {
+        console.log('📋 Perfil compatível com TDAH Desatento (Barkley, 1997)');
+    } else if (taxaAlarme > 20 && taxaOmissao < 15) {
+        console.log('📋 Perfil compatível com TDAH Hiperativo-Impulsivo');
+    } else if (taxaOmissao > 15 && taxaAlarme > 15) {
+        console.log('📋 Perfil compatível com TDAH Combinado');
+    } else if (media > cfg.limiarRTLento && taxaAcerto < 70) {
+        console.log('📋 Possível fadiga cognitiva ou déficit de processamento');
+    } else {
+        console.log('📋 Perfil atencional dentro da normalidade para faixa ' + faixa);
+    }
+}
+
+function mostrarTelaParabens() {
+    console.log('Exibindo tela de parabéns...');
+    var quadro = document.getElementById('quadroSeletiva');
+    var tela = document.getElementById('telaParabens');
+    if (!tela) {
+        tela = document.createElement('div');
+        tela.id = 'telaParabens';
+    }
+    tela.replaceChildren();
+    function linha(tag, classe, texto) {
+        var el = document.createElement(tag);
+        if (classe) el.className = classe;
+        el.textContent = texto;
+        tela.appendChild(el);
+    }
+    linha('div', 'parabens-emoji', '🎉');
+    linha('h2', '', 'Parabéns!');
+    linha('p', '', 'Você completou o teste!');
+    linha('p', 'proximo-desafio', 'Agora vamos para o próximo desafio!');
+    linha('div', 'desafio-emoji', '🎯 ➡️ 🤹');
+    tela.style.opacity = '0';
+    tela.style.transition = '';
+    if (quadro) quadro.appendChild(tela);
+    tela.style.display = 'flex';
+
+    setTimeout(function () {
+        tela.style.transition = 'opacity 0.5s ease';
+        tela.style.opacity = '1';
+    }, 100);
+    setTimeout(function () {
+        tela.remove();
+        if (typeof mostrarBotoesNavegacao === 'function') mostrarBotoesNavegacao();
+    }, 4000);
+}
+
+function pararTesteSeletiva() {
+    if (!isTestRunningSeletiva) return;
+    console.log('🛑 TESTE SELETIVA PARADO PELO USUÁRIO');
+    endTesteSeletiva(true);
+}
