@@ -1,1 +1,294 @@
 // QOA 2.3 — ia-observadora.js
+// IA observadora baseada em regras: classifica o padrão de resposta de cada
+// resultado salvo, atualiza as probabilidades de quatro perfis com fatores
+// fixos e levanta alertas progressivos. Não altera testes nem resultados e não
+// mostra nada na tela; o relatório em PDF e o laudo da IA leem o seu estado.
+
+// Ordem fixa: é a ordem de atualização, do desempate e do relatório.
+var PERFIS_IA = ['TDAH', 'TDI', 'Normal', 'Ansiedade'];
+
+var PROBABILIDADES_INICIAIS_IA = { TDAH: 0.15, TDI: 0.05, Normal: 0.70, Ansiedade: 0.10 };
+
+// Teto aplicado a cada perfil antes de normalizar.
+var TETO_PROBABILIDADE_IA = 0.95;
+
+// Limites de velocidade (ms) por faixa: crianças e idosos processam mais devagar.
+var LIMITES_VELOCIDADE_IA = {
+    crianca: [500, 750, 1000, 1500],
+    adulto: [400, 600, 800, 1200],
+    idoso: [500, 700, 950, 1400]
+};
+var CLASSES_VELOCIDADE_IA = ['MUITO_RAPIDA', 'RAPIDA', 'NORMAL', 'LENTA'];
+
+var TEXTOS_ALERTA_IA = {
+    TDAH: {
+        INICIAL: 'Padrão inicial sugere possível TDAH (${percentual}% confiança). Observar impulsividade e desatenção nos próximos testes.',
+        PROVAVEL: 'Os testes executados revelam padrão compatível com TDAH (${percentual}% confiança). Recomenda-se continuar para confirmação.',
+        CONFIRMADO: 'Padrão consistente altamente compatível com TDAH (${percentual}% confiança). Sugestão: avaliação clínica complementar.'
+    },
+    TDI: {
+        INICIAL: 'Detectada lentificação cognitiva (${percentual}% confiança). Investigar possível Transtorno do Desenvolvimento Intelectual.',
+        PROVAVEL: 'Os testes executados até aqui revelam padrão de lentidão de reação compatível com hipótese diagnóstica de TDI (${percentual}% confiança). Contudo, há necessidade de maior esclarecimento.',
+        CONFIRMADO: 'Padrão consistente de déficits cognitivos (${percentual}% confiança). Recomenda-se avaliação de QI e funcionamento adaptativo.'
+    },
+    Normal: {
+        INICIAL: 'Performance dentro da normalidade (${percentual}% confiança). Continuar monitoramento.',
+        PROVAVEL: 'Funcionamento atencional adequado (${percentual}% confiança). Perfil compatível com desenvolvimento típico.',
+        CONFIRMADO: 'Funcionamento cognitivo dentro da normalidade (${percentual}% confiança). Capacidades atencionais preservadas.'
+    },
+    Ansiedade: {
+        INICIAL: 'Sinais de ansiedade interferindo na performance (${percentual}% confiança). Observar fadiga e inconsistência.',
+        PROVAVEL: 'Padrão sugestivo de interferência ansiosa (${percentual}% confiança). Considerar manejo de ansiedade antes da reabilitação.',
+        CONFIRMADO: 'Ansiedade significativamente impactando performance (${percentual}% confiança). Intervenção psicológica recomendada.'
+    }
+};
+
+function criarPerfilIA() {
+    var probabilidades = {};
+    PERFIS_IA.forEach(function (chave) { probabilidades[chave] = PROBABILIDADES_INICIAIS_IA[chave]; });
+    return {
+        testesRealizados: 0,
+        padroes: {},
+        probabilidades: probabilidades,
+        alertas: [],
+        confianca: 0,
+        diagnosticoSugerido: null
+    };
+}
+
+var iaObservadora = { perfil: criarPerfilIA() };
+
+// Campo numérico do resultado; ausente (ou não numérico) conta como 0.
+function valorNumericoIA(dados, campo) {
+    if (!dados || typeof dados !== 'object') return 0;
+    var valor = dados[campo];
+    if (valor === undefined || valor === null || valor === '' || typeof valor === 'boolean') return 0;
+    var numero = Number(valor);
+    return isFinite(numero) ? numero : 0;
+}
+
+// Percentual inteiro, metades para cima.
+function percentualIA(fracao) {
+    return Math.round(fracao * 100);
+}
+
+// Faixa etária própria da observadora: abaixo de 13 anos já é "crianca".
+function obterFaixaEtariaIA() {
+    var dataNascimento = null;
+    try {
+        dataNascimento = window.localStorage.getItem('dataNascimento');
+    } catch (e) {
+        dataNascimento = null;
+    }
+    if (!dataNascimento) return 'adulto';
+    if (typeof calcularIdade !== 'function') return 'adulto';
+    var idade = calcularIdade(dataNascimento);
+    var anos = idade ? Number(idade.years) : NaN;
+    if (typeof anos !== 'number' || !isFinite(anos)) return 'adulto';
+    if (anos < 13) return 'crianca';
+    if (anos >= 60) return 'idoso';
+    return 'adulto';
+}
+
+function classificarVelocidade(tempoMedio) {
+    var t = Number(tempoMedio);
+    if (!isFinite(t)) t = 0;
+    var limites = LIMITES_VELOCIDADE_IA[obterFaixaEtariaIA()];
+    for (var i = 0; i < limites.length; i++) {
+        if (t < limites[i]) return CLASSES_VELOCIDADE_IA[i];
+    }
+    return 'MUITO_LENTA';
+}
+
+function classificarPrecisao(taxaAcerto) {
+    var r = Number(taxaAcerto);
+    if (!isFinite(r)) r = 0;
+    if (r >= 90) return 'EXCELENTE';
+    if (r >= 80) return 'BOA';
+    if (r >= 70) return 'ADEQUADA';
+    if (r >= 60) return 'BAIXA';
+    return 'MUITO_BAIXA';
+}
+
+function calcularConsistencia(dados) {
+    var erros = valorNumericoIA(dados, 'erros');
+    var acertos = valorNumericoIA(dados, 'acertos');
+    if (erros === 0 && acertos > 10) return 'ALTA';
+    if (erros < 0.1 * acertos) return 'BOA';
+    if (erros < 0.2 * acertos) return 'MODERADA';
+    return 'BAIXA';
+}
+
+// Sem totalAlvos o limite é 0: qualquer omissão já indica fadiga.
+function detectarFadiga(dados) {
+    return valorNumericoIA(dados, 'omissoes') > 0.3 * valorNumericoIA(dados, 'totalAlvos');
+}
+
+function detectarImpulsividade(dados) {
+    var limite = obterFaixaEtariaIA() === 'adulto' ? 400 : 500;
+    return valorNumericoIA(dados, 'tempoMedio') < limite && valorNumericoIA(dados, 'erros') > 5;
+}
+
+function detectarNegligencia(dados) {
+    return valorNumericoIA(dados, 'negligencias') > 3;
+}
+
+function analisarPadraoTeste(nomeTeste, dados) {
+    return {
+        velocidade: classificarVelocidade(valorNumericoIA(dados, 'tempoMedio')),
+        precisao: classificarPrecisao(valorNumericoIA(dados, 'taxaAcerto')),
+        consistencia: calcularConsistencia(dados),
+        fadiga: detectarFadiga(dados),
+        impulsividade: detectarImpulsividade(dados),
+        negligencia: detectarNegligencia(dados),
+        modoEntrada: 'teclado',
+        alternanciasModo: 0
+    };
+}
+
+function calcularFatoresLikelihood(padrao) {
+    var f = { TDAH: 1.0, TDI: 1.0, Normal: 1.0, Ansiedade: 1.0 };
+    var v = padrao.velocidade;
+    var p = padrao.precisao;
+
+    if (v === 'MUITO_RAPIDA') {
+        f.TDAH *= 2.5; f.Normal *= 0.3;
+    } else if (v === 'MUITO_LENTA' && (p === 'MUITO_BAIXA' || p === 'BAIXA')) {
+        f.TDI *= 2.5; f.Normal *= 0.4;
+    } else if (v === 'MUITO_LENTA') {
+        f.TDI *= 1.2; f.Normal *= 0.4;
+    } else if (v === 'LENTA') {
+        f.Normal *= 0.7;
+    }
+
+    // A tríade lento + impreciso + inconsistente é o que mais pesa para TDI.
+    if (p === 'MUITO_BAIXA' && v === 'MUITO_LENTA' && padrao.consistencia === 'BAIXA') {
+        f.TDAH *= 1.8; f.TDI *= 2.5; f.Normal *= 0.1;
+    } else if (p === 'MUITO_BAIXA') {
+        f.TDAH *= 1.8; f.TDI *= 1.5; f.Normal *= 0.1;
+    } else if (p === 'BAIXA') {
+        f.TDAH *= 1.5; f.TDI *= 1.3; f.Normal *= 0.3;
+    } else if (p === 'EXCELENTE') {
+        f.TDAH *= 0.5; f.TDI *= 0.3; f.Normal *= 2.0;
+    } else if (p === 'BOA') {
+        f.TDI *= 0.5; f.Normal *= 1.5;
+    }
+
+    if (padrao.impulsividade) {
+        f.TDAH *= 3.0; f.TDI *= 0.7; f.Normal *= 0.3;
+    }
+    if (padrao.fadiga) {
+        f.TDAH *= 1.8; f.Normal *= 0.4; f.Ansiedade *= 2.0;
+    }
+    if (padrao.negligencia) {
+        f.TDI *= 1.5; f.Normal *= 0.3;
+    }
+    return f;
+}
+
+function atualizarProbabilidades(padrao) {
+    var perfil = iaObservadora.perfil;
+    var probs = perfil.probabilidades;
+    var fatores = calcularFatoresLikelihood(padrao);
+
+    var soma = 0;
+    PERFIS_IA.forEach(function (chave) {
+        probs[chave] = Math.min(TETO_PROBABILIDADE_IA, probs[chave] * fatores[chave]);
+        soma += probs[chave];
+    });
+    if (soma > 0) {
+        PERFIS_IA.forEach(function (chave) { probs[chave] = probs[chave] / soma; });
+    }
+
+    // Em empate vence a chave posterior.
+    var escolhido = PERFIS_IA[0];
+    for (var i = 1; i < PERFIS_IA.length; i++) {
+        if (!(probs[escolhido] > probs[PERFIS_IA[i]])) escolhido = PERFIS_IA[i];
+    }
+    perfil.diagnosticoSugerido = escolhido;
+    perfil.confianca = probs[escolhido];
+}
+
+function gerarTextoAlerta(diagnostico, confianca, nivel) {
+    var textos = TEXTOS_ALERTA_IA[diagnostico];
+    var modelo = textos ? textos[nivel] : undefined;
+    if (!modelo) return '';
+    return modelo.replace('${percentual}', String(percentualIA(confianca)));
+}
+
+function gerarAlertaProgressivo() {
+    var perfil = iaObservadora.perfil;
+    var n = perfil.testesRealizados;
+    var c = perfil.confianca;
+    var nivel = null;
+    if (n === 2 && c > 0.6) nivel = 'INICIAL';
+    else if (n === 3 && c > 0.75) nivel = 'PROVAVEL';
+    else if (n >= 4 && c > 0.85) nivel = 'CONFIRMADO';
+    if (!nivel) return;
+
+    var texto = gerarTextoAlerta(perfil.diagnosticoSugerido, c, nivel);
+    var alerta = {
+        teste: n,
+        confianca: percentualIA(c),
+        diagnostico: perfil.diagnosticoSugerido,
+        texto: texto,
+        timestamp: new Date().toLocaleString('pt-BR')
+    };
+    perfil.alertas.push(alerta);
+    console.log('🚨 ALERTA IA (' + alerta.confianca + '%):', texto);
+}
+
+function iaObservarTeste(nomeTeste, dados) {
+    console.log('🤖 IA observando resultado do teste: ' + nomeTeste);
+    var perfil = iaObservadora.perfil;
+    perfil.testesRealizados += 1;
+    var padrao = analisarPadraoTeste(nomeTeste, dados);
+    perfil.padroes[nomeTeste] = padrao;
+    atualizarProbabilidades(padrao);
+    gerarAlertaProgressivo();
+    console.log('📊 Padrão detectado:', padrao);
+    console.log('📈 Probabilidades atualizadas:', perfil.probabilidades);
+    return perfil;
+}
+
+function obterRelatorioIA() {
+    var perfil = iaObservadora.perfil;
+    var probabilidades = {};
+    PERFIS_IA.forEach(function (chave) { probabilidades[chave] = percentualIA(perfil.probabilidades[chave]); });
+    return {
+        testesAnalisados: perfil.testesRealizados,
+        diagnosticoSugerido: perfil.diagnosticoSugerido,
+        confianca: percentualIA(perfil.confianca),
+        probabilidades: probabilidades,
+        alertas: perfil.alertas,
+        padroes: perfil.padroes
+    };
+}
+
+function resetIA() {
+    iaObservadora.perfil = criarPerfilIA();
+    console.log('🤖 IA Observadora resetada');
+}
+
+// Envolve o salvamento: o armazenamento decide primeiro (pode recusar) e a
+// observadora analisa sempre depois, inclusive registros parciais.
+(function instalarObservadorNoSalvamento() {
+    var salvarAnterior = typeof salvarResultadoTeste === 'function' ? salvarResultadoTeste : null;
+    var salvarComObservador = function salvarResultadoTeste(nomeTeste, dados) {
+        if (salvarAnterior) salvarAnterior(nomeTeste, dados);
+        // Uma falha da análise não pode impedir o que vem depois no salvamento.
+        try {
+            iaObservarTeste(nomeTeste, dados);
+        } catch (erro) {
+            console.error('❌ IA Observadora: falha ao analisar ' + nomeTeste + ':', erro);
+        }
+    };
+    window.salvarResultadoTeste = salvarComObservador;
+})();
+
+window.iaObservadora = iaObservadora;
+window.iaObservarTeste = iaObservarTeste;
+window.obterRelatorioIA = obterRelatorioIA;
+window.resetIA = resetIA;
+
+console.log('🤖 IA Observadora Híbrida carregada - Sistema QOA 2.4.0');
