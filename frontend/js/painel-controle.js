@@ -1,1 +1,721 @@
-// QOA 2.3 — painel-controle.js
+// QOA 2.3 — painel de controle, histórico de pacientes e exportação para Excel
+//
+// O histórico é uma lista de registros, do mais antigo ao mais novo. Com o host
+// nativo ele vive em um arquivo JSON (indentado com dois espaços) e uma cópia
+// compacta vai para o localStorage; no navegador comum só existe a cópia local.
+
+var STORAGE_KEY = 'qoa_historico';
+var HISTORICO_ARQUIVO = 'qoa_historico.json';
+
+// Função de relatório original, guardada antes de ser envolvida.
+var _gerarRelatorioPDFOriginal = null;
+
+var TESTES_HISTORICO = ['concentrada', 'seletiva', 'dividida', 'alternada', 'sustentada'];
+
+// Gravações do histórico passam por esta fila: duas gravações sobrepostas
+// leriam o mesmo arquivo e a última apagaria a outra.
+var _filaHistorico = Promise.resolve();
+// Reimpressões também entram em fila: cada uma troca o resultadosQOA e o devolve
+// ao terminar; duas ao mesmo tempo deixariam o armazenamento com dados antigos.
+var _filaReimpressao = Promise.resolve();
+// Só a chamada mais recente desenha o painel / o aviso de reteste.
+var _geracaoPainel = 0;
+var _geracaoReteste = 0;
+
+function _temHostNativo() {
+    return typeof window.__NATIVO__ !== 'undefined' && window.__NATIVO__ !== null &&
+        !!window.__NATIVO__.core && typeof window.__NATIVO__.core.invoke === 'function';
+}
+
+function _invocar(comando, args) {
+    return window.__NATIVO__.core.invoke(comando, args);
+}
+
+function _textoErro(erro) {
+    if (erro === undefined || erro === null) return '';
+    if (typeof erro === 'string') return erro;
+    if (erro && typeof erro.message === 'string') return erro.message;
+    return String(erro);
+}
+
+async function obterCaminhoHistorico() {
+    try {
+        var nativo = window.__NATIVO__;
+        if (!nativo || !nativo.path || typeof nativo.path.documentDir !== 'function') {
+            return HISTORICO_ARQUIVO;
+        }
+        var documentos = await nativo.path.documentDir();
+        if (typeof documentos !== 'string' || documentos === '') return HISTORICO_ARQUIVO;
+        // Sem separador entre a pasta Documentos e "QOA": é onde o histórico
+        // sempre esteve, e instalações existentes dependem desse caminho.
+        return documentos + 'QOA\\' + HISTORICO_ARQUIVO;
+    } catch (e) {
+        return HISTORICO_ARQUIVO;
+    }
+}
+
+// O comando nativo responde a um arquivo (ou pasta) inexistente com o erro do
+// sistema 2 ou 3; só isso é um histórico vazio de verdade.
+function _erroDeArquivoAusente(texto) {
+    return /\(os error [23]\)\s*$/.test(texto);
+}
+
+function _interpretarHistorico(texto) {
+    if (texto.charCodeAt(0) === 0xFEFF) texto = texto.slice(1);
+    if (!/\S/.test(texto)) return { estado: 'ok', lista: [] };
+    var valor;
+    try {
+        valor = JSON.parse(texto);
+    } catch (e) {
+        return { estado: 'corrompido', lista: [], erro: 'conteúdo não é JSON válido' };
+    }
+    if (!Array.isArray(valor)) {
+        return { estado: 'corrompido', lista: [], erro: 'conteúdo não é uma lista de registros' };
+    }
+    return { estado: 'ok', lista: valor };
+}
+
+// Leitura com o motivo: estado 'ok', 'ausente' (nunca gravado), 'ilegivel'
+// (erro de leitura) ou 'corrompido' (não é uma lista JSON; `texto` guarda o
+// conteúdo lido para que possa ser preservado).
+async function _lerHistoricoDetalhado() {
+    if (_temHostNativo()) {
+        var caminho = await obterCaminhoHistorico();
+        var texto;
+        try {
+            texto = await _invocar('ler_arquivo', { caminho: caminho });
+        } catch (erro) {
+            var msg = _textoErro(erro);
+            if (_erroDeArquivoAusente(msg)) return { estado: 'ausente', lista: [], caminho: caminho };
+            return { estado: 'ilegivel', lista: [], caminho: caminho, erro: msg };
+        }
+        if (typeof texto !== 'string') texto = texto === undefined || texto === null ? '' : String(texto);
+        var lido = _interpretarHistorico(texto);
+        lido.caminho = caminho;
+        if (lido.estado === 'corrompido') lido.texto = texto;
+        return lido;
+    }
+    var bruto;
+    try {
+        bruto = localStorage.getItem(STORAGE_KEY);
+    } catch (e) {
+        return { estado: 'ilegivel', lista: [], erro: _textoErro(e) };
+    }
+    if (bruto === null) return { estado: 'ausente', lista: [] };
+    var local = _interpretarHistorico(bruto);
+    if (local.estado === 'corrompido') local.texto = bruto;
+    return local;
+}
+
+async function carregarHistorico() {
+    try {
+        var lido = await _lerHistoricoDetalhado();
+        return lido.estado === 'ok' ? lido.lista : [];
+    } catch (e) {
+        return [];
+    }
+}
+
+// Grava a cópia compacta; uma cota cheia não pode derrubar quem chamou.
+function _gravarCopiaLocal(hist, hospedado) {
+    try {
+        localStorage.setItem(STORAGE_KEY, JSON.stringify(hist));
+        return true;
+    } catch (e) {
+        console.warn('⚠️ Cópia local do histórico não gravada:', _textoErro(e));
+        if (hospedado) {
+            // Com o host a cópia nunca é lida; uma cópia velha só ocuparia o
+            // espaço de que as outras chaves da página precisam.
+            try { localStorage.removeItem(STORAGE_KEY); } catch (e2) { /* nada a fazer */ }
+        }
+        return false;
+    }
+}
+
+// Devolve { ok, erro }: ok quando o histórico ficou gravado onde ele é lido.
+async function _gravarHistorico(hist) {
+    if (_temHostNativo()) {
+        var resultado = { ok: true, erro: '' };
+        try {
+            var caminho = await obterCaminhoHistorico();
+            await _invocar('salvar_historico_json', {
+                caminho: caminho,
+                conteudo: JSON.stringify(hist, null, 2),
+            });
+        } catch (erro) {
+            console.error('Erro ao salvar histórico:', erro);
+            resultado = { ok: false, erro: _textoErro(erro) };
+        }
+        _gravarCopiaLocal(hist, true);
+        return resultado;
+    }
+    if (_gravarCopiaLocal(hist, false)) return { ok: true, erro: '' };
+    return { ok: false, erro: 'armazenamento local cheio ou indisponível' };
+}
+
+async function salvarHistoricoAsync(hist) {
+    var resultado = await _gravarHistorico(hist);
+    return resultado.ok;
+}
+
+function _doisDigitos(n) {
+    return (n < 10 ? '0' : '') + n;
+}
+
+function _carimboArquivo(d) {
+    return '' + d.getFullYear() + _doisDigitos(d.getMonth() + 1) + _doisDigitos(d.getDate()) +
+        '-' + _doisDigitos(d.getHours()) + _doisDigitos(d.getMinutes()) + _doisDigitos(d.getSeconds());
+}
+
+// Guarda o conteúdo danificado ao lado do histórico antes que um novo o
+// substitua. Devolve onde ficou a cópia; lança quando não conseguiu guardar.
+async function _guardarHistoricoDanificado(lido) {
+    var carimbo = _carimboArquivo(new Date());
+    if (_temHostNativo()) {
+        var destino = lido.caminho.replace(/\.json$/i, '') + '.corrompido-' + carimbo + '.json';
+        await _invocar('salvar_historico_json', { caminho: destino, conteudo: lido.texto });
+        return destino;
+    }
+    var chave = STORAGE_KEY + '.corrompido-' + carimbo;
+    localStorage.setItem(chave, lido.texto);
+    return chave;
+}
+
+function _copiaProfunda(valor) {
+    if (valor === undefined || valor === null) return null;
+    var texto = JSON.stringify(valor);
+    return texto === undefined ? null : JSON.parse(texto);
+}
+
+function _textoOuVazio(valor) {
+    return valor === undefined || valor === null ? '' : valor;
+}
+
+function _montarRegistro(agora) {
+    var store = window.resultadosQOA || {};
+    var paciente = store.paciente || {};
+    var registro = {
+        id: _textoOuVazio(paciente.idTeste),
+        nome: paciente.nome,
+        idade: _textoOuVazio(paciente.idade),
+        sexo: _textoOuVazio(paciente.sexo),
+        data: agora.toLocaleDateString('pt-BR'),
+        hora: agora.toLocaleTimeString('pt-BR'),
+        paciente: _copiaProfunda(paciente) || {},
+    };
+    for (var i = 0; i < TESTES_HISTORICO.length; i++) {
+        registro[TESTES_HISTORICO[i]] = _copiaProfunda(store[TESTES_HISTORICO[i]]);
+    }
+    return registro;
+}
+
+function _emFilaHistorico(tarefa) {
+    var execucao = _filaHistorico.then(tarefa, tarefa);
+    _filaHistorico = execucao.catch(function () {});
+    return execucao;
+}
+
+async function registrarPacienteHistorico() {
+    var store = window.resultadosQOA || {};
+    var paciente = store.paciente || {};
+    if (!paciente.nome || paciente.nome === 'Não informado') return;
+
+    // O registro é tirado agora, do armazenamento como está neste momento;
+    // ler, acrescentar e gravar esperam a vez na fila.
+    var registro;
+    try {
+        registro = _montarRegistro(new Date());
+    } catch (e) {
+        console.error('❌ Erro ao montar o registro do histórico:', e);
+        return;
+    }
+
+    await _emFilaHistorico(async function () {
+        var lido = await _lerHistoricoDetalhado();
+        var hist;
+        if (lido.estado === 'ok') {
+            hist = lido.lista;
+        } else if (lido.estado === 'ausente') {
+            hist = [];
+        } else if (lido.estado === 'corrompido') {
+            var copia;
+            try {
+                copia = await _guardarHistoricoDanificado(lido);
+            } catch (erro) {
+                console.error('❌ Histórico danificado não pôde ser copiado:', erro);
+                alert('⚠️ O histórico de pacientes está danificado e não pôde ser copiado; ' +
+                    'o paciente não foi registrado, para não apagar o arquivo.\n\n' + _textoErro(erro));
+                return;
+            }
+            console.warn('⚠️ Histórico danificado guardado em: ' + copia);
+            alert('⚠️ O histórico de pacientes estava danificado (' + lido.erro + ').\n\n' +
+                'O conteúdo antigo foi guardado em:\n' + copia + '\n\nUm novo histórico foi iniciado.');
+            hist = [];
+        } else {
+            console.error('❌ Histórico não pôde ser lido:', lido.erro);
+            alert('⚠️ Não foi possível ler o histórico de pacientes; o paciente não foi registrado, ' +
+                'para não sobrescrever o arquivo existente.\n\n' + lido.erro);
+            return;
+        }
+
+        hist.push(registro);
+        var gravado = await _gravarHistorico(hist);
+        if (!gravado.ok) {
+            alert('❌ Não foi possível gravar o histórico de pacientes; o paciente não foi registrado.\n\n' +
+                gravado.erro);
+            return;
+        }
+        console.log('📊 Paciente registrado no histórico: ' + registro.nome);
+    });
+}
+
+// ----- Leitura dos registros de teste dentro de uma entrada -----
+
+function _taxaBruta(teste) {
+    return teste.taxaAcerto || teste.taxa || 0;
+}
+
+function _statusDe(teste) {
+    return teste.statusTeste || teste.status || '';
+}
+
+function _tempoBruto(teste) {
+    return teste.tempoMedio || teste.rt || 0;
+}
+
+function _comoNumero(valor) {
+    if (typeof valor === 'number') return isFinite(valor) ? valor : 0;
+    if (typeof valor === 'string') {
+        var n = parseFloat(valor);
+        return isFinite(n) ? n : 0;
+    }
+    return 0;
+}
+
+function _corDaTaxa(taxa) {
+    if (taxa >= 70) return '#2e7d32';
+    if (taxa >= 50) return '#ff9800';
+    return '#dc3545';
+}
+
+function _eRegistro(valor) {
+    return valor !== null && typeof valor === 'object';
+}
+
+function _texto(valor) {
+    return valor === undefined || valor === null ? '' : String(valor);
+}
+
+function _prefixo(texto, n) {
+    if (texto.length <= n) return texto;
+    // Corta por caractere, sem partir pares substitutos.
+    return Array.from(texto).slice(0, n).join('');
+}
+
+function _media(valores) {
+    var soma = 0;
+    for (var i = 0; i < valores.length; i++) soma += valores[i];
+    return soma / valores.length;
+}
+
+// Índices das redes de atenção de uma entrada; null quando não há registro.
+function _indicesRede(entrada) {
+    function taxas(chaves) {
+        var lista = [];
+        for (var i = 0; i < chaves.length; i++) {
+            var t = entrada[chaves[i]];
+            if (_eRegistro(t)) lista.push(_comoNumero(_taxaBruta(t)));
+        }
+        return lista;
+    }
+    var ori = taxas(['concentrada', 'seletiva']);
+    var exe = taxas(['dividida', 'alternada']);
+    var vig = taxas(['sustentada']);
+    return {
+        orientacao: ori.length ? _media(ori) : null,
+        executiva: exe.length ? _media(exe) : null,
+        vigilancia: vig.length ? vig[0] : null,
+    };
+}
+
+function formatarStatus(teste) {
+    var celula = document.createElement('span');
+    if (!_eRegistro(teste)) {
+        celula.textContent = '—';
+        celula.style.color = '#999';
+        return celula;
+    }
+    var taxa = _comoNumero(_taxaBruta(teste));
+    var status = _texto(_statusDe(teste));
+    var icone = status === 'CONCLUÍDO' ? '✅' : (status === 'BYPASSADO' ? '⏭️' : '🛑');
+    var tempo = _tempoBruto(teste);
+    var tempoTexto = typeof tempo === 'number' ? String(Math.round(tempo)) : _texto(tempo);
+    celula.textContent = Math.round(taxa) + '%' + icone;
+    celula.style.color = _corDaTaxa(taxa);
+    celula.title = status + ' - RT:' + tempoTexto + 'ms';
+    return celula;
+}
+
+var _ROTULOS_REDE = [
+    ['orientacao', 'Ori:', 'Orientação: Concentrada+Seletiva'],
+    ['executiva', 'Exe:', 'Executiva: Dividida+Alternada'],
+    ['vigilancia', 'Vig:', 'Vigilância: Sustentada'],
+];
+
+function _celulaPerfil(entrada) {
+    var td = document.createElement('td');
+    td.className = 'painel-perfil';
+    var indices = _indicesRede(entrada);
+    var algum = false;
+    for (var i = 0; i < _ROTULOS_REDE.length; i++) {
+        var valor = indices[_ROTULOS_REDE[i][0]];
+        if (valor === null) continue;
+        if (algum) td.appendChild(document.createTextNode(' '));
+        var span = document.createElement('span');
+        span.textContent = _ROTULOS_REDE[i][1] + Math.round(valor) + '%';
+        span.style.color = _corDaTaxa(valor);
+        span.title = _ROTULOS_REDE[i][2];
+        td.appendChild(span);
+        algum = true;
+    }
+    if (!algum) td.textContent = '—';
+    return td;
+}
+
+function _celula(texto, classe) {
+    var td = document.createElement('td');
+    if (classe) td.className = classe;
+    td.textContent = texto;
+    return td;
+}
+
+var _CABECALHO_PAINEL = ['ID', 'Nome', 'Data', 'Conc', 'Sel', 'Div', 'Alt', 'Sus', 'Perfil', 'PDF'];
+
+function _linhaPainel(entrada, posicao, repetido) {
+    var tr = document.createElement('tr');
+    var id = _texto(entrada.id);
+    tr.appendChild(_celula(_prefixo(id, 8) + (repetido ? ' ⟲' : ''), 'painel-id'));
+    tr.appendChild(_celula(_prefixo(_texto(entrada.nome), 15)));
+    tr.appendChild(_celula(_texto(entrada.data)));
+    for (var i = 0; i < TESTES_HISTORICO.length; i++) {
+        var td = document.createElement('td');
+        td.className = 'painel-status';
+        td.appendChild(formatarStatus(entrada[TESTES_HISTORICO[i]]));
+        tr.appendChild(td);
+    }
+    tr.appendChild(_celulaPerfil(entrada));
+    var tdPdf = document.createElement('td');
+    var botao = document.createElement('button');
+    botao.type = 'button';
+    botao.className = 'botao-reimprimir';
+    botao.textContent = '📄';
+    botao.title = 'Reimprimir PDF';
+    botao.addEventListener('click', function () { reimprimirPDF(posicao); });
+    tdPdf.appendChild(botao);
+    tr.appendChild(tdPdf);
+    return tr;
+}
+
+function _montarTabelaPainel(hist) {
+    // Um identificador repetido em qualquer ponto do histórico marca reteste.
+    var contagem = new Map();
+    for (var i = 0; i < hist.length; i++) {
+        if (!_eRegistro(hist[i])) continue;
+        var chave = _texto(hist[i].id);
+        contagem.set(chave, (contagem.get(chave) || 0) + 1);
+    }
+
+    var legenda = document.createElement('div');
+    legenda.className = 'painel-legenda';
+    legenda.textContent = 'Taxa de acerto por subteste';
+
+    var tabela = document.createElement('table');
+    tabela.className = 'painel-historico';
+    var thead = document.createElement('thead');
+    var cab = document.createElement('tr');
+    for (var c = 0; c < _CABECALHO_PAINEL.length; c++) {
+        var th = document.createElement('th');
+        th.textContent = _CABECALHO_PAINEL[c];
+        if (_CABECALHO_PAINEL[c] === 'Perfil') th.title = 'O=Orientação E=Executiva V=Vigilância';
+        cab.appendChild(th);
+    }
+    thead.appendChild(cab);
+    tabela.appendChild(thead);
+
+    var tbody = document.createElement('tbody');
+    var mostradas = Math.min(20, hist.length);
+    for (var n = 0; n < mostradas; n++) {
+        var posicao = hist.length - 1 - n;
+        var entrada = _eRegistro(hist[posicao]) ? hist[posicao] : {};
+        tbody.appendChild(_linhaPainel(entrada, posicao, contagem.get(_texto(entrada.id)) > 1));
+    }
+    tabela.appendChild(tbody);
+    return [legenda, tabela];
+}
+
+async function atualizarPainel() {
+    var geracao = ++_geracaoPainel;
+    var lido;
+    try {
+        lido = await _lerHistoricoDetalhado();
+    } catch (e) {
+        lido = { estado: 'ilegivel', lista: [], erro: _textoErro(e) };
+    }
+    if (geracao !== _geracaoPainel) return;
+    var contador = document.getElementById('painelContador');
+    var caixa = document.getElementById('painelTabela');
+    if (!contador || !caixa) return;
+
+    var hist = lido.estado === 'ok' ? lido.lista : [];
+    if (hist.length === 0) {
+        if (lido.estado === 'ilegivel' || lido.estado === 'corrompido') {
+            // Um arquivo que existe mas não pôde ser lido não é "nenhum paciente".
+            contador.textContent = '⚠️ Não foi possível ler o histórico: ' + lido.erro;
+        } else {
+            contador.textContent = 'Nenhum paciente testado';
+        }
+        caixa.replaceChildren();
+        return;
+    }
+    contador.textContent = hist.length + ' paciente(s) testado(s)';
+    var partes = _montarTabelaPainel(hist);
+    caixa.replaceChildren(partes[0], partes[1]);
+}
+
+async function verificarReteste() {
+    var geracao = ++_geracaoReteste;
+    var campoNome = document.getElementById('nome');
+    var campoData = document.getElementById('dataNascimento');
+    var alerta = document.getElementById('alertaReteste');
+    if (!alerta) return;
+    var nome = campoNome ? campoNome.value : '';
+    var data = campoData ? campoData.value : '';
+    if (!nome || !data) {
+        alerta.style.display = 'none';
+        return;
+    }
+    var id = typeof gerarIdTeste === 'function' ? gerarIdTeste() : '';
+    if (!id) {
+        alerta.style.display = 'none';
+        return;
+    }
+    var hist = await carregarHistorico();
+    // Enquanto esta leitura esperava, outra verificação pode ter começado:
+    // só a mais recente decide o aviso.
+    if (geracao !== _geracaoReteste) return;
+    var achados = [];
+    for (var i = 0; i < hist.length; i++) {
+        if (_eRegistro(hist[i]) && hist[i].id === id) achados.push(hist[i]);
+    }
+    if (achados.length > 0) {
+        var ultima = achados[achados.length - 1].data;
+        alerta.textContent = '⚠️ Este paciente já realizou o teste ' + achados.length +
+            ' vez(es). Última: ' + (ultima ? _texto(ultima) : 'N/I');
+        alerta.style.display = 'block';
+    } else {
+        alerta.style.display = 'none';
+    }
+}
+
+async function limparHistorico() {
+    if (!confirm('Tem certeza que deseja apagar todo o histórico?\n\nEsta ação não pode ser desfeita.')) return;
+
+    var falha = null;
+    await _emFilaHistorico(async function () {
+        try { localStorage.removeItem(STORAGE_KEY); } catch (e) { /* nada a remover */ }
+        if (_temHostNativo()) {
+            try {
+                var caminho = await obterCaminhoHistorico();
+                await _invocar('salvar_resultados', { nomeArquivo: caminho, conteudo: '[]' });
+            } catch (erro) {
+                falha = _textoErro(erro);
+            }
+        }
+    });
+
+    await atualizarPainel();
+    if (falha !== null) {
+        console.error('❌ Erro ao limpar histórico:', falha);
+        alert('❌ Não foi possível limpar o histórico de pacientes.\n\n' + falha);
+        return;
+    }
+    console.log('🗑️ Histórico limpo');
+}
+
+async function reimprimirPDF(indice) {
+    var execucao = _filaReimpressao.then(function () { return _reimprimir(indice); });
+    _filaReimpressao = execucao.catch(function () {});
+    return execucao;
+}
+
+async function _reimprimir(indice) {
+    var hist = await carregarHistorico();
+    var entrada = typeof indice === 'number' && indice >= 0 && indice < hist.length ? hist[indice] : null;
+    if (!_eRegistro(entrada)) {
+        alert('Registro não encontrado.');
+        return;
+    }
+
+    // O próprio objeto volta ao fim, sem passar por JSON, para não alterar nada nele.
+    var anterior = window.resultadosQOA;
+    var paciente = _eRegistro(entrada.paciente) ? entrada.paciente : {
+        nome: entrada.nome,
+        idTeste: entrada.id,
+        idade: entrada.idade,
+        sexo: entrada.sexo,
+    };
+    var trocado = { paciente: paciente };
+    for (var i = 0; i < TESTES_HISTORICO.length; i++) {
+        var t = entrada[TESTES_HISTORICO[i]];
+        trocado[TESTES_HISTORICO[i]] = t === undefined ? null : t;
+    }
+    window.resultadosQOA = trocado;
+    window._idTeste = entrada.id;
+    console.log('📄 Reimprimindo PDF de: ' + entrada.nome + ' (' + entrada.data + ')');
+    try {
+        await _gerarRelatorioPDFOriginal();
+    } catch (erro) {
+        console.error('Erro ao reimprimir:', erro);
+    } finally {
+        window.resultadosQOA = anterior === undefined || anterior === null ? {} : anterior;
+    }
+}
+
+function inicializarInterceptadorPDF() {
+    if (typeof window.gerarRelatorioPDF !== 'function' || _gerarRelatorioPDFOriginal !== null) return;
+    _gerarRelatorioPDFOriginal = window.gerarRelatorioPDF;
+    window.gerarRelatorioPDF = async function () {
+        await _gerarRelatorioPDFOriginal();
+        await registrarPacienteHistorico();
+        await atualizarPainel();
+    };
+}
+
+// ----- Exportação para Excel -----
+
+var _COLUNAS_EXCEL = [
+    { header: 'ID', key: 'id', width: 12 },
+    { header: 'Nome', key: 'nome', width: 25 },
+    { header: 'Idade', key: 'idade', width: 20 },
+    { header: 'Sexo', key: 'sexo', width: 12 },
+    { header: 'Data', key: 'data', width: 12 },
+    { header: 'Hora', key: 'hora', width: 10 },
+    { header: 'Conc.Taxa%', key: 'concTaxa', width: 12 },
+    { header: 'Conc.RT', key: 'concRT', width: 10 },
+    { header: 'Conc.Status', key: 'concStatus', width: 14 },
+    { header: 'Sel.Taxa%', key: 'selTaxa', width: 12 },
+    { header: 'Sel.RT', key: 'selRT', width: 10 },
+    { header: 'Sel.Status', key: 'selStatus', width: 14 },
+    { header: 'Div.Taxa%', key: 'divTaxa', width: 12 },
+    { header: 'Div.RT', key: 'divRT', width: 10 },
+    { header: 'Div.Status', key: 'divStatus', width: 14 },
+    { header: 'Alt.Taxa%', key: 'altTaxa', width: 12 },
+    { header: 'Alt.RT', key: 'altRT', width: 10 },
+    { header: 'Alt.Status', key: 'altStatus', width: 14 },
+    { header: 'Sus.Taxa%', key: 'susTaxa', width: 12 },
+    { header: 'Sus.RT', key: 'susRT', width: 10 },
+    { header: 'Sus.Status', key: 'susStatus', width: 14 },
+    { header: 'Idx.Orientação%', key: 'idxOrient', width: 14 },
+    { header: 'Idx.Executiva%', key: 'idxExec', width: 14 },
+    { header: 'Idx.Vigilância%', key: 'idxVigil', width: 14 },
+];
+
+var _PREFIXOS_EXCEL = [
+    ['concentrada', 'conc'], ['seletiva', 'sel'], ['dividida', 'div'],
+    ['alternada', 'alt'], ['sustentada', 'sus'],
+];
+
+// Só texto e número entram como estão. Um objeto vindo do arquivo viraria
+// fórmula, link ou data na planilha; vai como o seu texto JSON.
+function _valorCelula(valor) {
+    if (valor === undefined || valor === null) return undefined;
+    if (typeof valor === 'string') return valor;
+    if (typeof valor === 'number') return isFinite(valor) ? valor : String(valor);
+    if (typeof valor === 'object') {
+        try { return JSON.stringify(valor); } catch (e) { return String(valor); }
+    }
+    return String(valor);
+}
+
+function _linhaExcel(entrada) {
+    if (!_eRegistro(entrada)) entrada = {};
+    var linha = {
+        id: _valorCelula(entrada.id),
+        nome: _valorCelula(entrada.nome),
+        idade: _valorCelula(entrada.idade),
+        sexo: _valorCelula(entrada.sexo),
+        data: _valorCelula(entrada.data),
+        hora: _valorCelula(entrada.hora),
+    };
+    for (var i = 0; i < _PREFIXOS_EXCEL.length; i++) {
+        var t = entrada[_PREFIXOS_EXCEL[i][0]];
+        var p = _PREFIXOS_EXCEL[i][1];
+        if (_eRegistro(t)) {
+            linha[p + 'Taxa'] = _valorCelula(t.taxaAcerto || t.taxa || '');
+            linha[p + 'RT'] = _valorCelula(t.tempoMedio || t.rt || '');
+            linha[p + 'Status'] = _valorCelula(t.statusTeste || t.status || '');
+        } else {
+            linha[p + 'Taxa'] = '';
+            linha[p + 'RT'] = '';
+            linha[p + 'Status'] = '';
+        }
+    }
+    var indices = _indicesRede(entrada);
+    linha.idxOrient = indices.orientacao === null ? '' : indices.orientacao.toFixed(1);
+    linha.idxExec = indices.executiva === null ? '' : indices.executiva.toFixed(1);
+    var sus = entrada.sustentada;
+    var taxaSus = _eRegistro(sus) ? _taxaBruta(sus) : null;
+    linha.idxVigil = typeof taxaSus === 'number' && isFinite(taxaSus) ? taxaSus.toFixed(1) : '';
+    return linha;
+}
+
+function _montarPlanilhaHistorico(hist) {
+    var livro = new ExcelJS.Workbook();
+    var folha = livro.addWorksheet('QOA Resultados');
+    folha.columns = _COLUNAS_EXCEL;
+    var cabecalho = folha.getRow(1);
+    cabecalho.font = { bold: true, color: { argb: 'FFFFFFFF' } };
+    cabecalho.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: 'FF2E7D32' } };
+    for (var i = 0; i < hist.length; i++) folha.addRow(_linhaExcel(hist[i]));
+    return livro;
+}
+
+function _oferecerDownload(buffer, nomeArquivo) {
+    var blob = new Blob([buffer], {
+        type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
+    });
+    var url = URL.createObjectURL(blob);
+    var link = document.createElement('a');
+    link.href = url;
+    link.download = nomeArquivo;
+    document.body.appendChild(link);
+    link.click();
+    document.body.removeChild(link);
+    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+}
+
+async function exportarExcel() {
+    var hist = await carregarHistorico();
+    if (hist.length === 0) {
+        alert('Nenhum dado para exportar.');
+        return;
+    }
+    if (typeof ExcelJS === 'undefined') {
+        alert('Biblioteca ExcelJS não carregada.');
+        return;
+    }
+    var livro = _montarPlanilhaHistorico(hist);
+    var nomeArquivo = 'QOA_Resultados_' + new Date().toISOString().slice(0, 10) + '.xlsx';
+    // Não espera o arquivo: a gravação termina sozinha e vira um download.
+    livro.xlsx.writeBuffer().then(function (buffer) {
+        _oferecerDownload(buffer, nomeArquivo);
+        console.log('📥 Excel exportado: ' + hist.length + ' registros');
+    }).catch(function (erro) {
+        console.error('❌ Erro ao exportar Excel:', erro);
+    });
+}
+
+console.log('📊 Painel de Controle QOA carregado');
+inicializarInterceptadorPDF();
+setTimeout(inicializarInterceptadorPDF, 2000);
+document.addEventListener('DOMContentLoaded', function () { atualizarPainel(); });

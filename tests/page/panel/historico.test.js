@@ -1,0 +1,397 @@
+// Patient history: where it lives, what a report press writes, and how reads
+// and writes behave when the file or the storage misbehave.
+const { test, expect } = require('../support/fixtures');
+const { HIST_PATH, historico, hostWithHistory, stubReport, historyFile, callsOf } = require('./helpers');
+
+// 10/03/2025 10:45:07 in São Paulo (UTC-3), the tests' time zone.
+const FIXED_TIME = new Date('2025-03-10T13:45:07Z');
+
+const PACIENTE = {
+  idTeste: 'P2T3MM64',
+  nome: 'Ana Lúcia',
+  dataNascimento: '1990-05-15',
+  sexo: 'feminino',
+  idade: '34 anos, 9 meses e 23 dias',
+  idadeAnos: 34,
+};
+
+async function pressReport(page) {
+  await page.evaluate(() => gerarRelatorioPDF());
+}
+
+test.describe('history path', () => {
+  test('Documents folder, then "QOA", a backslash and the file name', async ({ openPage }) => {
+    const { page } = await openPage({ hostConfig: { documentDir: 'D:\\Docs' } });
+    expect(await page.evaluate(() => obterCaminhoHistorico())).toBe('D:\\DocsQOA\\qoa_historico.json');
+  });
+
+  test('a failed lookup, or a host without it, gives the bare file name', async ({ openPage }) => {
+    const { page } = await openPage();
+    const paths = await page.evaluate(async () => {
+      const out = [];
+      window.__NATIVO__.path.documentDir = () => Promise.reject('sem pasta');
+      out.push(await obterCaminhoHistorico());
+      delete window.__NATIVO__.path;
+      out.push(await obterCaminhoHistorico());
+      return out;
+    });
+    expect(paths).toEqual(['qoa_historico.json', 'qoa_historico.json']);
+  });
+});
+
+test.describe('registration on a report press', () => {
+  test('writes the entry byte for byte, tests in battery order, and a compact copy', async ({ openPage, page }) => {
+    await page.clock.setFixedTime(FIXED_TIME);
+    const { consoleLines } = await openPage();
+    await stubReport(page);
+    await page.evaluate((paciente) => {
+      // Keys deliberately out of battery order; seletiva absent, dividida null.
+      window.resultadosQOA = {
+        paciente,
+        sustentada: { taxaAcerto: 75.5, statusTeste: 'CONCLUÍDO' },
+        dividida: null,
+        concentrada: { acertos: 9, taxaAcerto: 86.7, tempoMedio: 485.4, statusTeste: 'CONCLUÍDO', tempos: [480, 491] },
+      };
+    }, PACIENTE);
+    await pressReport(page);
+
+    const expected = `[
+  {
+    "id": "P2T3MM64",
+    "nome": "Ana Lúcia",
+    "idade": "34 anos, 9 meses e 23 dias",
+    "sexo": "feminino",
+    "data": "10/03/2025",
+    "hora": "10:45:07",
+    "paciente": {
+      "idTeste": "P2T3MM64",
+      "nome": "Ana Lúcia",
+      "dataNascimento": "1990-05-15",
+      "sexo": "feminino",
+      "idade": "34 anos, 9 meses e 23 dias",
+      "idadeAnos": 34
+    },
+    "concentrada": {
+      "acertos": 9,
+      "taxaAcerto": 86.7,
+      "tempoMedio": 485.4,
+      "statusTeste": "CONCLUÍDO",
+      "tempos": [
+        480,
+        491
+      ]
+    },
+    "seletiva": null,
+    "dividida": null,
+    "alternada": null,
+    "sustentada": {
+      "taxaAcerto": 75.5,
+      "statusTeste": "CONCLUÍDO"
+    }
+  }
+]`;
+    expect(await historyFile(page)).toBe(expected);
+    const copy = await page.evaluate(() => localStorage.getItem('qoa_historico'));
+    expect(copy).toBe(JSON.stringify(JSON.parse(expected)));
+    expect(consoleLines).toContain('📊 Paciente registrado no histórico: Ana Lúcia');
+    // The panel was redrawn after the registration.
+    await expect(page.locator('#painelContador')).toHaveText('1 paciente(s) testado(s)');
+
+    // A second press appends at the end; the first entry is kept as it was.
+    await page.evaluate(() => { window.resultadosQOA.paciente.nome = 'Outro Nome'; });
+    await pressReport(page);
+    const hist = JSON.parse(await historyFile(page));
+    expect(hist.map((e) => e.nome)).toEqual(['Ana Lúcia', 'Outro Nome']);
+    expect(JSON.stringify(hist[0], null, 2)).toBe(JSON.stringify(JSON.parse(expected)[0], null, 2));
+  });
+
+  test('a patient captured with no test stored still gets an entry with five null records', async ({ openPage, page }) => {
+    await openPage();
+    await stubReport(page);
+    await page.evaluate(() => { window.resultadosQOA = { paciente: { nome: 'Só Nome', idTeste: '' } }; });
+    await pressReport(page);
+    const [e] = JSON.parse(await historyFile(page));
+    expect(e).toMatchObject({ id: '', nome: 'Só Nome', idade: '', sexo: '', concentrada: null, seletiva: null, dividida: null, alternada: null, sustentada: null });
+    expect(await page.evaluate(() => window.__reportCalls.length)).toBe(1);
+  });
+
+  for (const [caso, store] of [
+    ['no results store', undefined],
+    ['no patient', {}],
+    ['a patient without name', { paciente: { idTeste: 'PX' } }],
+    ['the name "Não informado"', { paciente: { nome: 'Não informado' } }],
+  ]) {
+    test(`no entry and no history access with ${caso}`, async ({ openPage, page }) => {
+      await openPage();
+      await stubReport(page);
+      await page.evaluate((s) => {
+        if (s === undefined) delete window.resultadosQOA; else window.resultadosQOA = s;
+        window.__stubHost.calls.length = 0;
+      }, store);
+      await pressReport(page);
+      expect(await page.evaluate(() => window.__reportCalls.length)).toBe(1);
+      expect(await callsOf(page, 'salvar_historico_json')).toEqual([]);
+      expect(await historyFile(page)).toBeUndefined();
+    });
+  }
+
+  test('two presses whose reads overlap both land, in order', async ({ openPage, page }) => {
+    await openPage({ hostConfig: hostWithHistory(historico(1)) });
+    await stubReport(page);
+    await page.evaluate(() => {
+      // A slow disk: every read takes a while, so both reads would see the same file.
+      const invoke = window.__NATIVO__.core.invoke;
+      window.__NATIVO__.core.invoke = async (cmd, args) => {
+        const answer = await invoke(cmd, args);
+        if (cmd === 'ler_arquivo') {
+          window.__reads = (window.__reads || 0) + 1;
+          await new Promise((r) => setTimeout(r, 50));
+        }
+        return answer;
+      };
+      window.resultadosQOA = { paciente: { nome: 'Primeira', idTeste: 'PA' } };
+    });
+    await page.evaluate(async () => {
+      const a = gerarRelatorioPDF();
+      // The second press comes while the first registration is reading.
+      while (!window.__reads) await new Promise((r) => setTimeout(r, 1));
+      window.resultadosQOA = { paciente: { nome: 'Segunda', idTeste: 'PB' } };
+      const b = gerarRelatorioPDF();
+      await Promise.all([a, b]);
+    });
+    const hist = JSON.parse(await historyFile(page));
+    expect(hist.map((e) => e.nome)).toEqual(['Paciente 0', 'Primeira', 'Segunda']);
+    await expect(page.locator('#painelContador')).toHaveText('3 paciente(s) testado(s)');
+  });
+});
+
+test.describe('a history that cannot be read is never written over', () => {
+  for (const erro of [
+    'Erro ao ler: Permission denied (os error 13)',
+    'Erro ao ler: stream did not contain valid UTF-8',
+  ]) {
+    test(`read error "${erro}"`, async ({ openPage, page }) => {
+      const original = JSON.stringify(historico(3), null, 2);
+      const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: original } } });
+      await stubReport(page);
+      await page.evaluate((e) => {
+        window.__stubHost.failures.ler_arquivo = e;
+        window.resultadosQOA = { paciente: { nome: 'Novo', idTeste: 'PN' } };
+      }, erro);
+      await pressReport(page);
+      expect(await historyFile(page)).toBe(original);
+      expect(await callsOf(page, 'salvar_historico_json')).toEqual([]);
+      expect(dialogs).toHaveLength(1);
+      expect(dialogs[0].type).toBe('alert');
+      expect(dialogs[0].message).toContain('não foi registrado');
+      expect(dialogs[0].message).toContain(erro);
+
+      // The panel says so instead of claiming an empty history.
+      await page.evaluate((e) => { window.__stubHost.failures.ler_arquivo = e; return atualizarPainel(); }, erro);
+      await expect(page.locator('#painelContador')).toHaveText(`⚠️ Não foi possível ler o histórico: ${erro}`);
+    });
+  }
+
+  test('a missing file is an empty history: the first press creates it', async ({ openPage, page }) => {
+    const { dialogs } = await openPage();
+    await stubReport(page);
+    await page.evaluate(() => { window.resultadosQOA = { paciente: { nome: 'Primeiro', idTeste: 'P1' } }; });
+    await pressReport(page);
+    expect(JSON.parse(await historyFile(page)).map((e) => e.nome)).toEqual(['Primeiro']);
+    expect(dialogs).toEqual([]);
+  });
+
+  for (const [caso, texto] of [
+    ['text that is not JSON', '[{"id": "P1", "nome": "Cortado'],
+    ['JSON that is not an array', '{"id": "P1", "nome": "Objeto"}'],
+  ]) {
+    test(`${caso} is copied aside before a new history is written`, async ({ openPage, page }) => {
+      const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: texto } } });
+      await stubReport(page);
+      await page.evaluate(() => { window.resultadosQOA = { paciente: { nome: 'Novo', idTeste: 'PN' } }; });
+      await pressReport(page);
+      const files = await page.evaluate(() => window.__stubHost.files);
+      const aside = Object.keys(files).filter((p) => p !== HIST_PATH);
+      expect(aside).toHaveLength(1);
+      expect(aside[0]).toMatch(/^\/home\/teste\/DocumentsQOA\\qoa_historico\.corrompido-\d{8}-\d{6}\.json$/);
+      expect(files[aside[0]]).toBe(texto);
+      expect(JSON.parse(files[HIST_PATH]).map((e) => e.nome)).toEqual(['Novo']);
+      expect(dialogs).toHaveLength(1);
+      expect(dialogs[0].message).toContain(aside[0]);
+    });
+  }
+
+  test('when the copy cannot be made the damaged file stays and nothing is registered', async ({ openPage, page }) => {
+    const texto = 'isto não é json';
+    const { dialogs, consoleLines } = await openPage({ hostConfig: { files: { [HIST_PATH]: texto } } });
+    await stubReport(page);
+    await page.evaluate(() => {
+      window.__stubHost.failures.salvar_historico_json = 'Erro ao criar pasta: Permission denied (os error 13)';
+      window.resultadosQOA = { paciente: { nome: 'Novo', idTeste: 'PN' } };
+    });
+    await pressReport(page);
+    expect(await page.evaluate(() => window.__stubHost.files)).toEqual({ [HIST_PATH]: texto });
+    expect(dialogs).toHaveLength(1);
+    expect(dialogs[0].message).toContain('não foi registrado');
+    expect(consoleLines.some((l) => l.startsWith('📊 Paciente registrado'))).toBe(false);
+  });
+
+  test('a leading byte-order mark is ignored', async ({ openPage, page }) => {
+    const texto = '\uFEFF' + JSON.stringify(historico(2), null, 2);
+    await openPage({ hostConfig: { files: { [HIST_PATH]: texto } } });
+    await expect(page.locator('#painelContador')).toHaveText('2 paciente(s) testado(s)');
+    await stubReport(page);
+    await page.evaluate(() => { window.resultadosQOA = { paciente: { nome: 'Terceiro', idTeste: 'P3' } }; });
+    await pressReport(page);
+    const hist = JSON.parse(await historyFile(page));
+    expect(hist.map((e) => e.nome)).toEqual(['Paciente 0', 'Paciente 1', 'Terceiro']);
+    expect(await page.evaluate(() => Object.keys(window.__stubHost.files))).toEqual([HIST_PATH]);
+  });
+});
+
+test.describe('failed writes', () => {
+  test('a failed file write is logged, the operator told, and not reported as registered', async ({ openPage, page }) => {
+    const { dialogs, consoleLines } = await openPage();
+    await stubReport(page);
+    await page.evaluate(() => {
+      window.__stubHost.failures.salvar_historico_json = 'Erro ao salvar: Disk full (os error 28)';
+      window.resultadosQOA = { paciente: { nome: 'Novo', idTeste: 'PN' } };
+    });
+    await pressReport(page);
+    expect(consoleLines.some((l) => l.startsWith('Erro ao salvar histórico:') && l.includes('os error 28'))).toBe(true);
+    expect(consoleLines.some((l) => l.startsWith('📊 Paciente registrado'))).toBe(false);
+    expect(dialogs.map((d) => d.message)).toEqual([expect.stringContaining('Disk full (os error 28)')]);
+  });
+
+  test('a full local storage breaks neither the hosted registration nor the panel', async ({ openPage, page }) => {
+    const { dialogs, consoleLines, pageErrors } = await openPage({ hostConfig: hostWithHistory(historico(2)) });
+    await stubReport(page);
+    await page.evaluate(() => {
+      localStorage.setItem('qoa_historico', '["cópia velha"]');
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (k, v) {
+        if (k === 'qoa_historico') throw new DOMException('cheio', 'QuotaExceededError');
+        return setItem.call(this, k, v);
+      };
+      window.resultadosQOA = { paciente: { nome: 'Novo', idTeste: 'PN' } };
+    });
+    await pressReport(page);
+    expect(JSON.parse(await historyFile(page)).map((e) => e.nome)).toEqual(['Paciente 0', 'Paciente 1', 'Novo']);
+    expect(consoleLines).toContain('📊 Paciente registrado no histórico: Novo');
+    await expect(page.locator('#painelContador')).toHaveText('3 paciente(s) testado(s)');
+    // The stale copy is dropped so it stops taking the other keys' room.
+    expect(await page.evaluate(() => localStorage.getItem('qoa_historico'))).toBeNull();
+    expect(dialogs).toEqual([]);
+    expect(pageErrors).toEqual([]);
+  });
+
+  test('in a plain browser a full local storage keeps the old history and says so', async ({ openPage, page }) => {
+    const old = JSON.stringify(historico(1));
+    const { dialogs, consoleLines, pageErrors } = await openPage({ host: false, localStorage: { qoa_historico: old } });
+    await stubReport(page);
+    await page.evaluate(() => {
+      Storage.prototype.setItem = function () { throw new DOMException('cheio', 'QuotaExceededError'); };
+      window.resultadosQOA = { paciente: { nome: 'Novo', idTeste: 'PN' } };
+    });
+    await pressReport(page);
+    expect(await page.evaluate(() => localStorage.getItem('qoa_historico'))).toBe(old);
+    expect(consoleLines.some((l) => l.startsWith('📊 Paciente registrado'))).toBe(false);
+    expect(dialogs).toHaveLength(1);
+    await expect(page.locator('#painelContador')).toHaveText('1 paciente(s) testado(s)');
+    expect(pageErrors).toEqual([]);
+  });
+});
+
+test.describe('plain browser', () => {
+  test('the history lives in local storage only, compact', async ({ openPage, page }) => {
+    await openPage({ host: false, localStorage: { qoa_historico: JSON.stringify(historico(2)) } });
+    await expect(page.locator('#painelContador')).toHaveText('2 paciente(s) testado(s)');
+    await stubReport(page);
+    await page.evaluate(() => { window.resultadosQOA = { paciente: { nome: 'Local', idTeste: 'PL' } }; });
+    await pressReport(page);
+    const raw = await page.evaluate(() => localStorage.getItem('qoa_historico'));
+    expect(raw).not.toContain('\n');
+    expect(JSON.parse(raw).map((e) => e.nome)).toEqual(['Paciente 0', 'Paciente 1', 'Local']);
+  });
+
+  test('a damaged local copy is kept under another key before a new one is written', async ({ openPage, page }) => {
+    await openPage({ host: false, localStorage: { qoa_historico: '{quebrado' } });
+    await stubReport(page);
+    await page.evaluate(() => { window.resultadosQOA = { paciente: { nome: 'Local', idTeste: 'PL' } }; });
+    await pressReport(page);
+    const all = await page.evaluate(() => ({ ...localStorage }));
+    const aside = Object.keys(all).filter((k) => k.startsWith('qoa_historico.corrompido-'));
+    expect(aside).toHaveLength(1);
+    expect(all[aside[0]]).toBe('{quebrado');
+    expect(JSON.parse(all.qoa_historico).map((e) => e.nome)).toEqual(['Local']);
+  });
+});
+
+test.describe('clearing', () => {
+  test('yes empties the file through the results command and the local copy', async ({ openPage, page }) => {
+    const { dialogs, consoleLines } = await openPage({ hostConfig: hostWithHistory(historico(3)), localStorage: { qoa_historico: '[1]' } });
+    await expect(page.locator('#painelContador')).toHaveText('3 paciente(s) testado(s)');
+    await page.evaluate(() => limparHistorico());
+    expect(dialogs).toEqual([{ type: 'confirm', message: 'Tem certeza que deseja apagar todo o histórico?\n\nEsta ação não pode ser desfeita.' }]);
+    expect((await callsOf(page, 'salvar_resultados')).map((c) => c.args)).toEqual([{ nomeArquivo: HIST_PATH, conteudo: '[]' }]);
+    expect(await historyFile(page)).toBe('[]');
+    expect(await page.evaluate(() => localStorage.getItem('qoa_historico'))).toBeNull();
+    await expect(page.locator('#painelContador')).toHaveText('Nenhum paciente testado');
+    expect(await page.locator('#painelTabela').evaluate((el) => el.childNodes.length)).toBe(0);
+    expect(consoleLines).toContain('🗑️ Histórico limpo');
+  });
+
+  test('no leaves the file, the local copy and the panel as they were', async ({ openPage, page }) => {
+    const hist = historico(3);
+    const { dialogs } = await openPage({ hostConfig: hostWithHistory(hist), localStorage: { qoa_historico: JSON.stringify(hist) }, confirm: false });
+    await expect(page.locator('#painelTabela tbody tr')).toHaveCount(3);
+    await page.evaluate(() => { window.__stubHost.calls.length = 0; return limparHistorico(); });
+    expect(dialogs.map((d) => d.type)).toEqual(['confirm']);
+    expect(await page.evaluate(() => window.__stubHost.calls)).toEqual([]);
+    expect(await historyFile(page)).toBe(JSON.stringify(hist, null, 2));
+    expect(await page.evaluate(() => localStorage.getItem('qoa_historico'))).toBe(JSON.stringify(hist));
+    await expect(page.locator('#painelTabela tbody tr')).toHaveCount(3);
+  });
+
+  test('a failed write is reported, not announced as done', async ({ openPage, page }) => {
+    const { dialogs, consoleLines } = await openPage({ hostConfig: hostWithHistory(historico(2)) });
+    await page.evaluate(() => {
+      window.__stubHost.failures.salvar_resultados = 'Erro ao salvar: Access is denied. (os error 5)';
+      return limparHistorico();
+    });
+    expect(consoleLines).not.toContain('🗑️ Histórico limpo');
+    expect(dialogs.map((d) => d.type)).toEqual(['confirm', 'alert']);
+    expect(dialogs[1].message).toContain('Access is denied. (os error 5)');
+    // The panel shows what the file still holds.
+    await expect(page.locator('#painelContador')).toHaveText('2 paciente(s) testado(s)');
+  });
+
+  test('in a plain browser clearing only removes the key', async ({ openPage, page }) => {
+    const { consoleLines } = await openPage({ host: false, localStorage: { qoa_historico: JSON.stringify(historico(2)), nome: 'x' } });
+    await page.evaluate(() => limparHistorico());
+    expect(await page.evaluate(() => ({ ...localStorage }))).toEqual({ nome: 'x' });
+    await expect(page.locator('#painelContador')).toHaveText('Nenhum paciente testado');
+    expect(consoleLines).toContain('🗑️ Histórico limpo');
+  });
+});
+
+test('the script announces itself and wraps the report function once', async ({ openPage, page }) => {
+  const { consoleLines } = await openPage();
+  expect(consoleLines).toContain('📊 Painel de Controle QOA carregado');
+  const state = await page.evaluate(() => {
+    const before = window.gerarRelatorioPDF;
+    const kept = window._gerarRelatorioPDFOriginal;
+    inicializarInterceptadorPDF();
+    return { same: window.gerarRelatorioPDF === before && window._gerarRelatorioPDFOriginal === kept, wrapped: typeof kept === 'function' ? kept !== before : null };
+  });
+  expect(state.same).toBe(true);
+  if (state.wrapped !== null) expect(state.wrapped).toBe(true);
+});
+
+test('the entry of a simulated patient keeps a numeric age as stored', async ({ openPage, page }) => {
+  await openPage();
+  await stubReport(page);
+  await page.evaluate(() => { window.resultadosQOA = { paciente: { nome: 'Simulado', idTeste: 'PS', idade: 42 } }; });
+  await pressReport(page);
+  expect(JSON.parse(await historyFile(page))[0].idade).toBe(42);
+});
