@@ -1,1 +1,81 @@
-# assets: filled next
+# The embedded page: every file under frontend/ (page-libs.json aside, it names the
+# page libraries) and those libraries under /libs/, compressed by qoa_asset_gen and
+# looked up through a gperf perfect hash. The glob is re-checked at every build, so a
+# new page file needs no registration.
+find_program(GPERF_EXECUTABLE gperf REQUIRED)
+
+set(QOA_ASSET_OUT ${CMAKE_CURRENT_BINARY_DIR}/generated/assets)
+file(MAKE_DIRECTORY ${QOA_ASSET_OUT})
+
+add_executable(qoa_asset_gen ${CMAKE_CURRENT_SOURCE_DIR}/src/assets/generator/asset_gen.cpp)
+target_link_libraries(qoa_asset_gen PRIVATE PkgConfig::BROTLI)
+
+file(GLOB_RECURSE QOA_FRONTEND_FILES CONFIGURE_DEPENDS LIST_DIRECTORIES false
+     RELATIVE ${QOA_FRONTEND_DIR} ${QOA_FRONTEND_DIR}/*)
+set(QOA_ASSET_MANIFEST "")
+set(QOA_ASSET_SOURCES "")
+foreach(rel IN LISTS QOA_FRONTEND_FILES)
+  # Hidden files (editor and system droppings) are not part of the page.
+  if(rel STREQUAL "page-libs.json" OR rel MATCHES "(^|/)\\.")
+    continue()
+  endif()
+  string(APPEND QOA_ASSET_MANIFEST "/${rel}\t${QOA_FRONTEND_DIR}/${rel}\n")
+  list(APPEND QOA_ASSET_SOURCES ${QOA_FRONTEND_DIR}/${rel})
+endforeach()
+
+set(QOA_PAGE_LIBS_JSON ${QOA_FRONTEND_DIR}/page-libs.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QOA_PAGE_LIBS_JSON})
+file(READ ${QOA_PAGE_LIBS_JSON} qoa_libs_json)
+string(JSON qoa_libs_count LENGTH "${qoa_libs_json}")
+math(EXPR qoa_libs_last "${qoa_libs_count} - 1")
+foreach(i RANGE ${qoa_libs_last})
+  string(JSON served MEMBER "${qoa_libs_json}" ${i})
+  string(JSON source GET "${qoa_libs_json}" "${served}")
+  set(source ${QOA_FRONTEND_DIR}/../${source})
+  if(NOT EXISTS ${source})
+    message(FATAL_ERROR "Page library ${source} is missing: run scripts/install-deps.sh")
+  endif()
+  string(APPEND QOA_ASSET_MANIFEST "/${served}\t${source}\n")
+  list(APPEND QOA_ASSET_SOURCES ${source})
+endforeach()
+
+file(CONFIGURE OUTPUT ${QOA_ASSET_OUT}/manifest.txt CONTENT "${QOA_ASSET_MANIFEST}")
+
+add_custom_command(
+  OUTPUT ${QOA_ASSET_OUT}/assets.bin ${QOA_ASSET_OUT}/asset_entries.inc ${QOA_ASSET_OUT}/asset_keys.gperf
+  COMMAND qoa_asset_gen ${QOA_ASSET_OUT}/manifest.txt ${QOA_ASSET_OUT}
+  DEPENDS qoa_asset_gen ${QOA_ASSET_OUT}/manifest.txt ${QOA_ASSET_SOURCES}
+  COMMENT "Compressing the page assets"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${QOA_ASSET_OUT}/asset_hash.inc
+  COMMAND ${GPERF_EXECUTABLE} --output-file=${QOA_ASSET_OUT}/asset_hash.inc ${QOA_ASSET_OUT}/asset_keys.gperf
+  DEPENDS ${QOA_ASSET_OUT}/asset_keys.gperf
+  COMMENT "Building the perfect hash of the asset paths"
+  VERBATIM)
+
+# The blob is referred to in place: the assembler copies the file into .rodata.
+file(CONFIGURE OUTPUT ${QOA_ASSET_OUT}/asset_blob.cpp CONTENT [=[
+// Generated: places the compressed page assets in read-only data.
+__asm__(
+    ".section .rodata.qoa_assets,\"a\"\n"
+    ".balign 16\n"
+    ".globl qoa_asset_blob\n"
+    ".hidden qoa_asset_blob\n"
+    "qoa_asset_blob:\n"
+    ".incbin \"@QOA_ASSET_OUT@/assets.bin\"\n"
+    ".byte 0\n"
+    ".previous\n");
+]=] @ONLY)
+set_source_files_properties(${QOA_ASSET_OUT}/asset_blob.cpp PROPERTIES
+  OBJECT_DEPENDS ${QOA_ASSET_OUT}/assets.bin)
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/assets/asset_table.cpp PROPERTIES
+  OBJECT_DEPENDS "${QOA_ASSET_OUT}/asset_entries.inc;${QOA_ASSET_OUT}/asset_hash.inc")
+
+target_sources(qoa_core PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/assets/asset_table.cpp
+  ${QOA_ASSET_OUT}/asset_blob.cpp
+  ${QOA_ASSET_OUT}/asset_entries.inc
+  ${QOA_ASSET_OUT}/asset_hash.inc)
+target_include_directories(qoa_core PRIVATE ${QOA_ASSET_OUT})
+target_link_libraries(qoa_core PUBLIC PkgConfig::BROTLI)
