@@ -67,9 +67,12 @@ function valorNumericoIA(dados, campo) {
     return isFinite(numero) ? numero : 0;
 }
 
-// Percentual inteiro, metades para cima.
+// Percentual inteiro, metades para cima. O produto por 100 é limpo em 12
+// algarismos antes de arredondar, para 0,575 dar 58 e não 57 (57,49999...).
 function percentualIA(fracao) {
-    return Math.round(fracao * 100);
+    var valor = Number(fracao) * 100;
+    if (!isFinite(valor)) return 0;
+    return Math.round(parseFloat(valor.toPrecision(12)));
 }
 
 // Faixa etária própria da observadora: abaixo de 13 anos já é "crianca".

@@ -333,10 +333,25 @@ test('gerarTextoAlerta fills the percentage rounded halves up', async ({ openPag
     gerarTextoAlerta('TDI', 0.625, 'INICIAL'),
     gerarTextoAlerta('Ansiedade', 0.8649, 'CONFIRMADO'),
     gerarTextoAlerta('TDI', 0.76, 'PROVAVEL'),
+    gerarTextoAlerta('Normal', 0.575, 'INICIAL'),
+    gerarTextoAlerta('Normal', 0.5749, 'INICIAL'),
   ]);
   expect(r).toEqual([
     'Detectada lentificação cognitiva (63% confiança). Investigar possível Transtorno do Desenvolvimento Intelectual.',
     'Ansiedade significativamente impactando performance (86% confiança). Intervenção psicológica recomendada.',
     'Os testes executados até aqui revelam padrão de lentidão de reação compatível com hipótese diagnóstica de TDI (76% confiança). Contudo, há necessidade de maior esclarecimento.',
+    // 0.575 × 100 is 57.49999… in binary; a half still rounds up.
+    'Performance dentro da normalidade (58% confiança). Continuar monitoramento.',
+    'Performance dentro da normalidade (57% confiança). Continuar monitoramento.',
   ]);
+});
+
+test('the report rounds each probability halves up on its own, so the sum may differ from 100', async ({ openPage, page }) => {
+  await abrir(openPage, page);
+  const r = await page.evaluate(() => {
+    Object.assign(iaObservadora.perfil, { probabilidades: { TDAH: 0.145, TDI: 0.285, Normal: 0.5, Ansiedade: 0.07 }, confianca: 0.5, diagnosticoSugerido: 'Normal' });
+    const { probabilidades, confianca } = obterRelatorioIA();
+    return { probabilidades, confianca };
+  });
+  expect(r).toEqual({ probabilidades: { TDAH: 15, TDI: 29, Normal: 50, Ansiedade: 7 }, confianca: 50 });
 });
