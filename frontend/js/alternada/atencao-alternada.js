@@ -1,1 +1,505 @@
-// QOA 2.3 — fluxo do teste de atenção alternada
+// QOA 2.3 — configurações e fluxo do teste de atenção alternada
+// Pares de figuras desenhadas; Espaço quando as duas têm a mesma cor ou a mesma forma.
+// Não há função de parada: os botões de controle limpam testeAtivoAlternada e o
+// próximo par encerra o teste.
+
+var TABELA_ALTERNADA = {
+    crianca: { totalPares: 270, intervalo: 1000, contagemRegressiva: 5, limiarRTRapido: 500, limiarRTNormal: 750, limiarRTLento: 1000 },
+    idoso: { totalPares: 270, intervalo: 1200, contagemRegressiva: 5, limiarRTRapido: 500, limiarRTNormal: 700, limiarRTLento: 950 },
+    adulto: { totalPares: 300, intervalo: 1000, contagemRegressiva: 5, limiarRTRapido: 400, limiarRTNormal: 600, limiarRTLento: 800 },
+};
+
+// Listas fixas: nenhuma forma ou cor vem de texto de fora.
+var FORMAS_ALTERNADA = ['quadrado', 'circulo', 'triangulo', 'estrela'];
+var CORES_ALTERNADA = ['black', 'gray', 'white', 'yellow'];
+var PREENCHIMENTO_ALTERNADA = { black: '#000000', gray: '#808080', white: '#FFFFFF', yellow: '#FFD700' };
+var CONTORNO_ALTERNADA = {
+    quadrado: 'M18,18 L62,18 L62,62 L18,62 Z',
+    circulo: 'M40,40 m-28,0 a28,28 0 1,0 56,0 a28,28 0 1,0 -56,0',
+    triangulo: 'M40,12 L68,60 L12,60 Z',
+    estrela: 'M40,8 L45,25 L63,25 L49,36 L54,53 L40,42 L26,53 L31,36 L17,25 L35,25 Z',
+};
+var ESPACAMENTO_ALTERNADA = 2;
+
+var cicloAlternada = TestesComum.criarCiclo('paginaTesteAlternado', aoAbandonarAlternada);
+var removerTeclaAlternada = null;
+var inicioExecucaoAlternada = 0;
+
+function obterConfigTeste() {
+    return TestesComum.montarConfig(TABELA_ALTERNADA);
+}
+
+function iniciarTesteAlternado() {
+    if (typeof marcarBypassados === 'function') marcarBypassados();
+    try {
+        var botao = document.getElementById('iniciarAlternado');
+        if (botao) botao.style.display = 'none';
+        configTeste = obterConfigTeste();
+        console.log(TestesComum.rotuloFaixa(configTeste));
+        console.log('⚙️ Pares: ' + configTeste.totalPares + ' | Intervalo: ' + configTeste.intervalo + 'ms');
+
+        resetTeste();
+        gerarSequenciaLimpa();
+        cicloAlternada.iniciar();
+        mostrarInstrucoesAlternada(function () {
+            iniciarContagemRegressiva(executarTeste);
+        });
+    } catch (e) {
+        console.error('❌ Erro no teste:', e);
+    }
+}
+window.iniciarTesteAlternado = iniciarTesteAlternado;
+
+// A tela foi deixada (pular/voltar) antes do primeiro par: nada segue escondido e o
+// teste volta ao ponto de partida, pronto para ser iniciado quando a tela voltar.
+function aoAbandonarAlternada() {
+    testeAtivoAlternada = false;
+    aguardandoResposta = false;
+    var quadro = document.getElementById('quadroAlternado');
+    if (quadro) {
+        quadro.textContent = '';
+        quadro.style.opacity = '';
+        quadro.style.transition = '';
+        quadro.appendChild(criarSlotAlternada('figuraEsquerda'));
+        quadro.appendChild(criarSlotAlternada('figuraDireita'));
+    }
+    var botao = document.getElementById('iniciarAlternado');
+    if (botao) botao.style.display = 'block';
+    console.warn('⚠️ Alternada: tela deixada antes do primeiro par; teste não iniciado');
+}
+
+function criarSlotAlternada(id) {
+    var slot = document.createElement('div');
+    slot.id = id;
+    return slot;
+}
+
+function gerarSequenciaLimpa() {
+    var total = configTeste.totalPares;
+    var alvos = Math.floor(0.20 * total);
+    var ambivalentes = Math.floor(0.10 * alvos);
+    var resto = alvos - ambivalentes;
+    var cor = Math.floor(resto / 2);
+    var forma = resto - cor;
+    console.log('📋 Distribuição: ' + alvos + ' alvos (' + cor + ' cor, ' + forma + ' forma, ' +
+        ambivalentes + ' ambivalentes), espaçamento ' + ESPACAMENTO_ALTERNADA);
+
+    var tipos = [];
+    var i;
+    for (i = 0; i < cor; i++) tipos.push('cor');
+    for (i = 0; i < forma; i++) tipos.push('forma');
+    for (i = 0; i < ambivalentes; i++) tipos.push('ambivalente');
+    tipos = TestesComum.embaralhar(tipos);
+
+    sequenciaTeste = [];
+    for (i = 0; i < total; i++) sequenciaTeste.push('none');
+    var candidatos = [];
+    for (i = 1; i < total; i++) candidatos.push(i);
+    candidatos = TestesComum.embaralhar(candidatos);
+
+    var mantidas = [];
+    for (i = 0; i < candidatos.length && mantidas.length < tipos.length; i++) {
+        var p = candidatos[i];
+        var ok = true;
+        for (var k = 0; k < mantidas.length; k++) {
+            if (Math.abs(mantidas[k] - p) <= ESPACAMENTO_ALTERNADA) { ok = false; break; }
+        }
+        if (ok) mantidas.push(p);
+    }
+    mantidas.sort(function (a, b) { return a - b; });
+    mantidas.forEach(function (pos, idx) { sequenciaTeste[pos] = tipos[idx]; });
+
+    configTeste.alvosCor = cor;
+    configTeste.alvosForma = forma;
+    configTeste.alvosAmbivalentes = ambivalentes;
+    console.log('✅ Alvos posicionados: ' + mantidas.length);
+}
+
+function mostrarInstrucoesAlternada(callback) {
+    var quadro = document.getElementById('quadroAlternado');
+    if (!quadro) return;
+    quadro.textContent = '';
+    var painel = document.createElement('div');
+    painel.className = 'instrucoes-alternada';
+
+    function paragrafo(tamanho, partes, cor) {
+        var p = document.createElement('p');
+        p.style.fontSize = tamanho;
+        if (cor) p.style.color = cor;
+        partes.forEach(function (parte) {
+            if (parte.b) {
+                var b = document.createElement('strong');
+                b.textContent = parte.b;
+                p.appendChild(b);
+            } else {
+                p.appendChild(document.createTextNode(parte));
+            }
+        });
+        painel.appendChild(p);
+    }
+
+    var titulo = document.createElement('h2');
+    titulo.textContent = 'ATENÇÃO ALTERNADA';
+    titulo.style.color = '#FFD700';
+    painel.appendChild(titulo);
+    paragrafo('18px', ['Você verá ', { b: 'DUAS FIGURAS' }, ' lado a lado.']);
+    paragrafo('18px', ['Pressione ', { b: 'ESPAÇO' }, ' quando as figuras tiverem:']);
+    paragrafo('16px', ['• ', { b: 'MESMA COR' }, ' (ambas vermelhas, ambas azuis, etc.)']);
+    paragrafo('16px', ['• ', { b: 'MESMA FORMA' }, ' (ambos quadrados, ambos círculos, etc.)']);
+    paragrafo('16px', [{ b: 'NÃO' }, ' pressione se forem diferentes!'], '#FFD700');
+
+    var botao = document.createElement('button');
+    botao.type = 'button';
+    botao.className = 'botao-entendi-alternada';
+    botao.textContent = 'ENTENDI - INICIAR';
+    botao.addEventListener('click', function () {
+        if (!cicloAlternada.ativo) return;
+        quadro.textContent = '';
+        callback();
+    }, { once: true });
+    painel.appendChild(botao);
+    quadro.appendChild(painel);
+}
+
+function iniciarContagemRegressiva(callback) {
+    var quadro = document.getElementById('quadroAlternado');
+    if (!quadro) return;
+    var numero = document.createElement('div');
+    numero.className = 'contagem-alternada';
+    var valor = configTeste.contagemRegressiva;
+    numero.textContent = String(valor);
+    quadro.textContent = '';
+    quadro.appendChild(numero);
+
+    var tick = cicloAlternada.setInterval(function () {
+        valor--;
+        if (valor >= 1) {
+            numero.textContent = String(valor);
+        } else if (valor === 0) {
+            numero.textContent = 'INICIAR!';
+            numero.classList.add('contagem-alternada-iniciar');
+        } else {
+            cicloAlternada.limpar(tick);
+            cicloAlternada.setTimeout(callback, 500);
+        }
+    }, 1000);
+}
+
+function executarTeste() {
+    if (!cicloAlternada.comecarEstimulos()) return;
+    console.log('⏱️ EXECUÇÃO INICIADA');
+    testeAtivoAlternada = true;
+    parAtual = 0;
+    inicioExecucaoAlternada = TestesComum.agora();
+
+    if (removerTeclaAlternada) removerTeclaAlternada();
+    removerTeclaAlternada = cicloAlternada.ouvirTeclas(processarTecla, true);
+    if (document.body) {
+        document.body.tabIndex = -1;
+        document.body.focus();
+    }
+
+    var quadro = document.getElementById('quadroAlternado');
+    if (quadro) quadro.textContent = '';
+    gerarParReferencia();
+    exibirPar();
+    parAtual = 1;
+    aguardandoResposta = false;
+
+    var tick = cicloAlternada.setInterval(function () {
+        if (!testeAtivoAlternada || parAtual >= configTeste.totalPares) {
+            console.log('⏱️ TESTE FINALIZADO: ' + ((TestesComum.agora() - inicioExecucaoAlternada) / 1000).toFixed(1) + 's');
+            cicloAlternada.limpar(tick);
+            finalizarTesteAlternada();
+            return;
+        }
+        if (parAtual > 1) verificarOmissao();
+        var tipo = sequenciaTeste[parAtual];
+        if (tipo === 'none') gerarParNaoAlvo();
+        else gerarParAlvo(tipo);
+        exibirPar();
+        aguardandoResposta = true;
+        tempoInicioResposta = TestesComum.agora();
+        parAtual++;
+    }, configTeste.intervalo);
+
+    cicloAlternada.setTimeout(function () {
+        if (testeAtivoAlternada) testeAtivoAlternada = false;
+    }, configTeste.totalPares * configTeste.intervalo + 2000);
+}
+
+function sortearAlternada(lista) {
+    return lista[Math.floor(Math.random() * lista.length)];
+}
+
+function gerarParReferencia() {
+    figuraAtual = {
+        forma1: sortearAlternada(FORMAS_ALTERNADA),
+        forma2: sortearAlternada(FORMAS_ALTERNADA),
+        cor1: sortearAlternada(CORES_ALTERNADA),
+        cor2: sortearAlternada(CORES_ALTERNADA),
+    };
+}
+
+function gerarParAlvo(tipo) {
+    var forma1, forma2, cor1, cor2;
+    if (tipo === 'forma') {
+        forma1 = forma2 = sortearAlternada(FORMAS_ALTERNADA);
+        cor1 = sortearAlternada(CORES_ALTERNADA);
+        do { cor2 = sortearAlternada(CORES_ALTERNADA); } while (cor2 === cor1);
+    } else if (tipo === 'cor') {
+        cor1 = cor2 = sortearAlternada(CORES_ALTERNADA);
+        forma1 = sortearAlternada(FORMAS_ALTERNADA);
+        do { forma2 = sortearAlternada(FORMAS_ALTERNADA); } while (forma2 === forma1);
+    } else {
+        forma1 = forma2 = sortearAlternada(FORMAS_ALTERNADA);
+        cor1 = cor2 = sortearAlternada(CORES_ALTERNADA);
+    }
+    figuraAtual = { forma1: forma1, forma2: forma2, cor1: cor1, cor2: cor2 };
+}
+
+function gerarParNaoAlvo() {
+    for (var i = 0; i < 50; i++) {
+        var par = {
+            forma1: sortearAlternada(FORMAS_ALTERNADA),
+            forma2: sortearAlternada(FORMAS_ALTERNADA),
+            cor1: sortearAlternada(CORES_ALTERNADA),
+            cor2: sortearAlternada(CORES_ALTERNADA),
+        };
+        if (par.forma1 !== par.forma2 && par.cor1 !== par.cor2) {
+            figuraAtual = par;
+            return;
+        }
+    }
+    figuraAtual = { forma1: 'quadrado', forma2: 'circulo', cor1: 'black', cor2: 'gray' };
+}
+
+function exibirPar() {
+    var quadro = document.getElementById('quadroAlternado');
+    if (!quadro) return;
+    var par = figuraAtual;
+    quadro.style.transition = 'opacity 0.2s ease-in-out';
+    quadro.style.opacity = '0';
+    cicloAlternada.setTimeout(function () {
+        quadro.textContent = '';
+        var esquerda = criarSlotAlternada('figuraEsquerda');
+        var direita = criarSlotAlternada('figuraDireita');
+        esquerda.innerHTML = criarFiguraSVG(par.forma1, par.cor1);
+        direita.innerHTML = criarFiguraSVG(par.forma2, par.cor2);
+        quadro.appendChild(esquerda);
+        quadro.appendChild(direita);
+        quadro.style.opacity = '1';
+    }, 100);
+}
+
+function criarFiguraSVG(forma, cor) {
+    // Só nomes das listas fixas entram na marcação.
+    if (!Object.prototype.hasOwnProperty.call(CONTORNO_ALTERNADA, forma)) forma = 'quadrado';
+    if (!Object.prototype.hasOwnProperty.call(PREENCHIMENTO_ALTERNADA, cor)) cor = 'black';
+    var preenchimento = PREENCHIMENTO_ALTERNADA[cor];
+    var id = 'gradient-' + forma + '-' + cor + '-' + Math.random().toString(36).substr(2, 9);
+    return '<svg class="figura-alternada" width="110" height="110" viewBox="0 0 80 80" xmlns="http://www.w3.org/2000/svg">' +
+        '<defs><linearGradient id="' + id + '" x1="0%" y1="0%" x2="100%" y2="100%">' +
+        '<stop offset="0%" stop-color="' + preenchimento + '" stop-opacity="1"/>' +
+        '<stop offset="100%" stop-color="' + preenchimento + '" stop-opacity="0.7"/>' +
+        '</linearGradient></defs>' +
+        '<path d="' + CONTORNO_ALTERNADA[forma] + '" fill="url(#' + id + ')" stroke="#2c3e50" stroke-width="2.5" stroke-linejoin="round"/>' +
+        '</svg>';
+}
+
+function ehEspacoAlternada(event) {
+    return event.code === 'Space' || event.key === ' ' || event.keyCode === 32;
+}
+
+function processarTecla(event) {
+    if (!testeAtivoAlternada || !aguardandoResposta) return;
+    if (!ehEspacoAlternada(event)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    // Tecla segurada: só o primeiro toque vale.
+    if (TestesComum.ehRepeticao(event)) return;
+    aguardandoResposta = false;
+    processarResposta(TestesComum.tempoDoEvento(event) - tempoInicioResposta);
+}
+
+function descreverParAlternada(par) {
+    return par.forma1 + '/' + par.cor1 + ' × ' + par.forma2 + '/' + par.cor2;
+}
+
+function processarResposta(tempoReacao) {
+    var par = figuraAtual;
+    var mesmaForma = par.forma1 === par.forma2;
+    var mesmaCor = par.cor1 === par.cor2;
+    if (mesmaForma || mesmaCor) {
+        temposReacaoAlternada.push(tempoReacao);
+        if (tempoReacao < 200) respostasRapidas++;
+        totalAcertos++;
+        var tipo;
+        if (mesmaForma && mesmaCor) { acertosAmbivalentes++; tipo = 'AMBIVALENTE'; }
+        else if (mesmaCor) { acertosCor++; tipo = 'COR'; }
+        else { acertosForma++; tipo = 'FORMA'; }
+        console.log('✅ ACERTO (' + tipo + '): ' + descreverParAlternada(par) + ' - ' + Math.round(tempoReacao) + 'ms');
+    } else {
+        totalErros++;
+        console.log('❌ ERRO: ' + descreverParAlternada(par) + ' (sem cor nem forma iguais)');
+    }
+}
+
+function verificarOmissao() {
+    var tipo = sequenciaTeste[parAtual - 1];
+    if (tipo && tipo !== 'none' && aguardandoResposta) {
+        totalOmissoes++;
+        if (tipo === 'cor') omissoesCor++;
+        else if (tipo === 'forma') omissoesForma++;
+        console.log('⏰ OMISSÃO (' + tipo + ') no par ' + (parAtual - 1) + '. Total: ' + totalOmissoes);
+    }
+    aguardandoResposta = false;
+}
+
+function contarTipoAlternada(tipo) {
+    var n = 0;
+    for (var i = 0; i < sequenciaTeste.length; i++) if (sequenciaTeste[i] === tipo) n++;
+    return n;
+}
+
+function finalizarTesteAlternada() {
+    testeAtivoAlternada = false;
+    aguardandoResposta = false;
+    if (removerTeclaAlternada) { removerTeclaAlternada(); removerTeclaAlternada = null; }
+    cicloAlternada.encerrar();
+
+    var regra = '==================================================';
+    console.log(regra);
+    console.log('🏁 TESTE FINALIZADO');
+    console.log(regra);
+
+    var plan = {
+        cor: configTeste.alvosCor || 0,
+        forma: configTeste.alvosForma || 0,
+        ambivalente: configTeste.alvosAmbivalentes || 0,
+    };
+    var planejados = plan.cor + plan.forma + plan.ambivalente;
+
+    // Acerta as omissões: o último par não tem próximo tique, e depois de uma parada
+    // todo alvo não acertado (mostrado ou não) é omissão.
+    var omCor = Math.max(0, contarTipoAlternada('cor') - acertosCor);
+    var omForma = Math.max(0, contarTipoAlternada('forma') - acertosForma);
+    var omAmb = Math.max(0, contarTipoAlternada('ambivalente') - acertosAmbivalentes);
+    var omTotal = omCor + omForma + omAmb;
+    if (omTotal !== totalOmissoes) {
+        console.log('⚠️ Ajuste omissões: contadas=' + totalOmissoes + ', reconciliadas=' + omTotal);
+        omissoesCor = omCor;
+        omissoesForma = omForma;
+        totalOmissoes = omTotal;
+    }
+
+    var respostas = totalAcertos + totalErros;
+    console.log('🎨 COR: ' + acertosCor + ' acertos, ' + omissoesCor + ' omissões');
+    console.log('🔷 FORMA: ' + acertosForma + ' acertos, ' + omissoesForma + ' omissões');
+    console.log('🧠 ATENÇÃO ALTERNADA: Capacidade de alternar foco entre cor e forma');
+    console.log('🎲 AMBIVALENTES: ' + acertosAmbivalentes + ' acertos');
+    console.log('❌ TOTAL ERROS: ' + totalErros);
+    console.log('⚡ REAÇÕES RÁPIDAS: ' + respostasRapidas + ' (< 200ms)');
+    console.log('📊 === DIAGNÓSTICO COMPLETO ===');
+    console.log('   Respostas (acertos + erros): ' + respostas);
+    console.log('   Alvos planejados: ' + planejados);
+    console.log('   Acertos + omissões: ' + (totalAcertos + totalOmissoes));
+    console.log('   Acertos: ' + totalAcertos + ' | Erros: ' + totalErros + ' | Omissões: ' + totalOmissoes);
+    if (totalAcertos + totalOmissoes !== planejados) {
+        console.log('🚫 ERRO DE LÓGICA: acertos + omissões (' + (totalAcertos + totalOmissoes) + ') ≠ alvos planejados (' + planejados + ')');
+    }
+    if (respostas > planejados + 50) {
+        console.log('🚫 POSSÍVEL PROBLEMA: respostas (' + respostas + ') muito acima dos alvos planejados (' + planejados + ')');
+    }
+
+    function taxa(n, d) { return d > 0 ? TestesComum.arredondar1(n / d * 100) : 0; }
+    var taxaCor = taxa(acertosCor, plan.cor);
+    var taxaForma = taxa(acertosForma, plan.forma);
+    var omissaoCor = taxa(omissoesCor, plan.cor);
+    var omissaoForma = taxa(omissoesForma, plan.forma);
+    // As taxas têm uma casa: a diferença também, para que 83.3 − 80.3 seja 3.
+    var diferenca = TestesComum.arredondar1(Math.abs(taxaCor - taxaForma));
+    var perfil = diferenca <= 3 ? 'ATENÇÃO EQUILIBRADA'
+        : (taxaCor > taxaForma ? 'PREFERÊNCIA PARA COR' : 'PREFERÊNCIA PARA FORMA');
+    console.log('🧠 DESEMPENHO ATENÇÃO ALTERNADA:');
+    console.log('   ' + perfil);
+    console.log('   Cor: ' + taxaCor + '% acertos, ' + omissaoCor + '% omissões');
+    console.log('   Forma: ' + taxaForma + '% acertos, ' + omissaoForma + '% omissões');
+
+    var R = planejados > 0 ? totalAcertos / planejados * 100 : 0;
+    console.log('📊 FÓRMULA NEUROPSICOLÓGICA:');
+    console.log('   Pontuação obtida: ' + totalAcertos + ' | Máxima: ' + planejados + ' | Resultado: ' + R.toFixed(1) + '%');
+    console.log('   Erros (fora da pontuação): ' + totalErros);
+
+    var tempoMedio = TestesComum.media(temposReacaoAlternada);
+    console.log('⏱️ TEMPO MÉDIO: ' + Math.round(tempoMedio) + 'ms');
+    if (tempoMedio > 0) {
+        var velocidades = ['🚀 RÁPIDA para faixa ', '✅ NORMAL para faixa ', '⚠️ LENTA para faixa ', '❌ MUITO LENTA para faixa '];
+        console.log(velocidades[TestesComum.grauRT(tempoMedio, configTeste)] + configTeste.faixa);
+    }
+
+    var precisao = respostas > 0 ? TestesComum.arredondar1(totalAcertos / respostas * 100) : 0;
+    var proporcao = configTeste.totalPares > 0 ? planejados / configTeste.totalPares * 100 : 0;
+    console.log('   Cor ' + taxaCor + '% × Forma ' + taxaForma + '% (diferença ' + diferenca + ')');
+    console.log('   Precisão: ' + precisao + '%');
+    console.log('   Alvos entre os pares: ' + proporcao.toFixed(1) + '% (teórico 20%)');
+
+    if (R >= 80) console.log('🎉 EXCELENTE! Desempenho superior!');
+    else if (R >= 60) console.log('👏 MUITO BOM! Bom desempenho!');
+    else if (R >= 40) console.log('👍 BOM! Desempenho adequado!');
+    else console.log('💪 PARABÉNS! Você completou o teste!');
+
+    mostrarParabensAlternada();
+    salvarResultadosAlternada();
+    if (typeof criarBotaoProximoTeste === 'function') criarBotaoProximoTeste('paginaTesteAlternado', 'testeSustentada');
+}
+
+function mostrarParabensAlternada() {
+    var quadro = document.getElementById('quadroAlternado');
+    if (!quadro) return;
+    quadro.style.transition = 'all 0.5s ease-in-out';
+    quadro.style.opacity = '1';
+    quadro.style.background = 'linear-gradient(135deg, #667eea 0%, #764ba2 100%)';
+    quadro.style.borderRadius = '15px';
+    quadro.style.boxShadow = '0 10px 30px rgba(0,0,0,0.3)';
+    quadro.textContent = '';
+    var card = document.createElement('div');
+    card.className = 'parabens-alternada';
+    var t1 = document.createElement('div');
+    t1.textContent = '🎉 Parabéns!';
+    t1.style.fontSize = '24px';
+    t1.style.marginBottom = '8px';
+    var t2 = document.createElement('div');
+    t2.textContent = 'Você completou o teste!';
+    t2.style.fontSize = '14px';
+    card.appendChild(t1);
+    card.appendChild(t2);
+    quadro.appendChild(card);
+}
+
+function salvarResultadosAlternada() {
+    var atual = window.resultadosQOA && window.resultadosQOA.alternada;
+    if (atual && atual.statusTeste === 'ABANDONADO') {
+        console.log('⛔ Alternada: resultado ABANDONADO mantido');
+        return;
+    }
+    var planejados = (configTeste.alvosCor || 0) + (configTeste.alvosForma || 0) + (configTeste.alvosAmbivalentes || 0);
+    resultadosAlternada = {
+        acertos: totalAcertos,
+        acertosCor: acertosCor,
+        acertosForma: acertosForma,
+        acertosAmbivalentes: acertosAmbivalentes,
+        erros: totalErros,
+        omissoes: totalOmissoes,
+        omissoesCor: omissoesCor,
+        omissoesForma: omissoesForma,
+        taxaAcerto: planejados > 0 ? totalAcertos / planejados * 100 : 0,
+        tempoMedio: TestesComum.media(temposReacaoAlternada),
+        temposReacao: temposReacaoAlternada.slice(),
+        totalPares: configTeste.totalPares,
+        faixaEtaria: configTeste.faixa,
+        intervalo: configTeste.intervalo,
+        statusTeste: 'CONCLUÍDO',
+    };
+    if (typeof salvarResultadoTeste === 'function') salvarResultadoTeste('alternada', resultadosAlternada);
+}

@@ -1,1 +1,525 @@
 // QOA 2.3 — fluxo do teste de atenção dividida
+// Um triângulo (Espaço) e um tom de 400 Hz (Enter) são os alvos; cada tecla vale
+// uma vez por estímulo. Uma parada é definitiva: nada do teste roda depois dela.
+
+var cicloDividida = TestesComum.criarCiclo('testeDividida', null);
+var MIN_GAP_DIVIDIDA = 2;
+
+function iniciarTesteDividida() {
+    if (typeof marcarBypassados === 'function') marcarBypassados();
+
+    if (!cicloDividida.telaVisivel()) return;
+    if (isTesteDivididaRunning) return;
+
+    console.log('🎯 Iniciando Teste de Atenção Dividida');
+    var campo = document.getElementById('dataNascimento');
+    var dataNasc = '';
+    try { dataNasc = localStorage.getItem('dataNascimento') || ''; } catch (e) { dataNasc = ''; }
+    if (!dataNasc && campo) dataNasc = campo.value || '';
+    if (!dataNasc) {
+        alert('Erro: Data de nascimento não encontrada.');
+        return;
+    }
+
+    CONFIG_DIVIDIDA = obterConfigDividida();
+    totalEstimulosDividida = Math.floor(CONFIG_DIVIDIDA.duracaoSegundos / (CONFIG_DIVIDIDA.intervaloEstimulo / 1000));
+    console.log(TestesComum.rotuloFaixa(CONFIG_DIVIDIDA));
+    console.log('⚙️ Duração: ' + CONFIG_DIVIDIDA.duracaoSegundos + 's | Intervalo: ' +
+        CONFIG_DIVIDIDA.intervaloEstimulo + 'ms | Estímulos: ' + totalEstimulosDividida);
+
+    var botao = document.getElementById('iniciarDividida');
+    if (botao) botao.style.display = 'none';
+    var quadro = document.getElementById('quadroDividida');
+    if (quadro) quadro.style.display = 'block';
+
+    // O clique do operador libera o áudio (regra de reprodução automática).
+    obterAudioContextDividida();
+
+    resetarContadoresDividida();
+    testeJaFinalizadoDividida = false;
+    isTesteDivididaRunning = true;
+    cicloDividida.iniciar();
+    cicloDividida.comecarEstimulos();
+    cicloDividida.ouvirTeclas(processarRespostaDividida, false);
+
+    mostrarInstrucoesDividida().then(function () {
+        if (!isTesteDivididaRunning) return;
+        iniciarContagemRegressivaDividida(iniciarEstimulosDividida);
+    });
+}
+
+function iniciarEstimulosDividida() {
+    if (!isTesteDivididaRunning) return;
+    var cfg = CONFIG_DIVIDIDA;
+    sequenciaEstimulosDividida = gerarSequenciaEstimulosDividida(totalEstimulosDividida);
+    console.log('✅ Sequência: ' + sequenciaEstimulosDividida.length + ' estímulos');
+
+    window._dividStartTime = TestesComum.agora();
+    currentEstimulo = 0;
+    apresentarEstimulo();
+    intervalDividida = cicloDividida.setInterval(apresentarEstimulo, cfg.intervaloEstimulo);
+
+    // Fim planejado: só encerra um teste que ainda está rodando.
+    cicloDividida.setTimeout(function () {
+        if (isTesteDivididaRunning) finalizarTesteDividida();
+    }, cfg.duracaoSegundos * 1000);
+
+    // Vigia de reserva pelo relógio de parede.
+    var inicioParede = Date.now();
+    window._dividMonitor = cicloDividida.setInterval(function () {
+        if (!isTesteDivididaRunning) {
+            cicloDividida.limpar(window._dividMonitor);
+            return;
+        }
+        if ((Date.now() - inicioParede) / 1000 >= cfg.duracaoSegundos) {
+            console.log('🚨 DIVIDIDA: Monitor backup ativado!');
+            finalizarTesteDividida();
+        }
+    }, 10000);
+}
+
+function mostrarInstrucoesDividida() {
+    return new Promise(function (resolve) {
+        var quadro = document.getElementById('quadroDividida');
+        if (!quadro) { resolve(); return; }
+        quadro.textContent = '';
+
+        var painel = elDividida('div', 'instrucoes-dividida');
+        var conteudo = elDividida('div', 'instrucoes-conteudo');
+
+        var p1 = elDividida('p');
+        p1.appendChild(elDividida('strong', null, 'Você verá figuras e ouvirá sons ao mesmo tempo.'));
+        conteudo.appendChild(p1);
+        conteudo.appendChild(elDividida('p', null, 'Sua tarefa é detectar os ALVOS:'));
+
+        var alvos = elDividida('div', 'alvos-container');
+        var linhaVisual = elDividida('p');
+        linhaVisual.appendChild(elDividida('span', 'triangulo-exemplo'));
+        linhaVisual.appendChild(document.createTextNode(' '));
+        linhaVisual.appendChild(elDividida('strong', null, 'VISUAL:'));
+        linhaVisual.appendChild(document.createTextNode(' Triângulo branco → Pressione '));
+        linhaVisual.appendChild(elDividida('span', 'tecla-espaco', 'ESPAÇO'));
+        alvos.appendChild(linhaVisual);
+        var linhaAuditiva = elDividida('p');
+        linhaAuditiva.appendChild(document.createTextNode('🔊 '));
+        linhaAuditiva.appendChild(elDividida('strong', null, 'AUDITIVO:'));
+        linhaAuditiva.appendChild(document.createTextNode(' Som médio (400Hz) → Pressione '));
+        linhaAuditiva.appendChild(elDividida('span', 'tecla-enter', 'ENTER'));
+        alvos.appendChild(linhaAuditiva);
+        conteudo.appendChild(alvos);
+
+        var familiarizacao = elDividida('div', 'familiarizacao-container');
+        var titulo = elDividida('p');
+        titulo.appendChild(elDividida('strong', null, 'Primeiro, familiarize-se com os sons:'));
+        familiarizacao.appendChild(titulo);
+        var botoes = elDividida('div', 'botoes-som');
+        [[200, 'Som Grave (200Hz)', ''], [400, 'Som ALVO (400Hz)', ' botao-som-alvo'], [800, 'Som Agudo (800Hz)', '']]
+            .forEach(function (b) {
+                var botao = elDividida('button', 'botao-som' + b[2], b[1]);
+                botao.type = 'button';
+                botao.addEventListener('click', function () { tocarSomFamiliarizacao(b[0]); });
+                botoes.appendChild(botao);
+            });
+        familiarizacao.appendChild(botoes);
+        conteudo.appendChild(familiarizacao);
+
+        var ignore = elDividida('p');
+        ignore.appendChild(elDividida('strong', null, 'Ignore'));
+        ignore.appendChild(document.createTextNode(' outras figuras e sons!'));
+        conteudo.appendChild(ignore);
+
+        painel.appendChild(conteudo);
+        var iniciar = elDividida('button', 'botao-iniciar', 'Iniciar Teste');
+        iniciar.id = 'iniciarTesteDivididaAposInstrucoes';
+        iniciar.type = 'button';
+        painel.appendChild(iniciar);
+        quadro.appendChild(painel);
+
+        cicloDividida.setTimeout(function () {
+            iniciar.addEventListener('click', function () {
+                obterAudioContextDividida();
+                quadro.textContent = '';
+                resolve();
+            }, { once: true });
+        }, 100);
+    });
+}
+
+function elDividida(tag, classe, texto) {
+    var e = document.createElement(tag);
+    if (classe) e.className = classe;
+    if (texto !== undefined) e.textContent = texto;
+    return e;
+}
+
+// Um único contexto de áudio para a página; retomado a cada clique do operador.
+function obterAudioContextDividida() {
+    try {
+        if (!window.audioContext) {
+            var Ctor = window.AudioContext || window.webkitAudioContext;
+            if (!Ctor) return null;
+            window.audioContext = new Ctor();
+        }
+        if (window.audioContext.state === 'suspended' && typeof window.audioContext.resume === 'function') {
+            var p = window.audioContext.resume();
+            if (p && typeof p.catch === 'function') p.catch(function () {});
+        }
+        return window.audioContext;
+    } catch (e) {
+        console.error('Erro som:', e);
+        return null;
+    }
+}
+
+function tocarTomDividida(frequencia, ganho, duracao) {
+    try {
+        var ctx = obterAudioContextDividida();
+        if (!ctx) throw new Error('Web Audio indisponível');
+        var osc = ctx.createOscillator();
+        var gain = ctx.createGain();
+        osc.type = 'sine';
+        osc.frequency.value = frequencia;
+        gain.gain.value = ganho;
+        osc.connect(gain);
+        gain.connect(ctx.destination);
+        var t = ctx.currentTime;
+        osc.start(t);
+        osc.stop(t + duracao);
+    } catch (e) {
+        console.error('Erro som:', e);
+    }
+}
+
+function tocarSomFamiliarizacao(frequencia) {
+    tocarTomDividida(frequencia, 0.2, 0.8);
+}
+
+function tocarSom() {
+    tocarTomDividida(somAtualDividida, 0.1, 0.2);
+}
+
+function iniciarContagemRegressivaDividida(callback) {
+    var quadro = document.getElementById('quadroDividida');
+    if (!quadro) return;
+    var caixa = elDividida('div', 'contagem-regressiva');
+    var numero = elDividida('div', 'contagem-numero', '3');
+    numero.style.color = '#e74c3c';
+    var texto = elDividida('div', 'contagem-texto', 'Preparando teste dividida...');
+    caixa.appendChild(numero);
+    caixa.appendChild(texto);
+    quadro.appendChild(caixa);
+
+    var cores = { 3: '#e74c3c', 2: '#f39c12', 1: '#27ae60' };
+    var contagem = 3;
+    var tick = cicloDividida.setInterval(function () {
+        if (contagem > 0) {
+            numero.textContent = String(contagem);
+            numero.style.color = cores[contagem];
+            contagem--;
+            return;
+        }
+        cicloDividida.limpar(tick);
+        numero.textContent = 'INICIAR! 🤹';
+        numero.style.color = '#27ae60';
+        texto.textContent = 'Vamos dividir a atenção!';
+        cicloDividida.setTimeout(function () {
+            if (caixa.parentNode) caixa.parentNode.removeChild(caixa);
+            var figura = document.createElement('div');
+            figura.id = 'figuraDiv';
+            quadro.appendChild(figura);
+            callback();
+        }, 1500);
+    }, 1000);
+}
+
+function gerarSequenciaEstimulosDividida(total) {
+    var V = Math.floor(0.1 * total);
+    var A = Math.floor(0.1 * total);
+    var tipos = [];
+    for (var i = 0; i < V; i++) tipos.push('visual');
+    for (var j = 0; j < A; j++) tipos.push('auditivo');
+    tipos = TestesComum.embaralhar(tipos);
+
+    var kinds = [];
+    for (var k = 0; k < total; k++) kinds.push('distrator');
+
+    var candidatos = [];
+    for (var p = 2; p < total; p++) candidatos.push(p);
+    candidatos = TestesComum.embaralhar(candidatos);
+    var escolhidos = [];
+    for (var c = 0; c < candidatos.length && escolhidos.length < V + A; c++) {
+        var pos = candidatos[c];
+        var longe = escolhidos.every(function (q) { return Math.abs(q - pos) > MIN_GAP_DIVIDIDA; });
+        if (longe) escolhidos.push(pos);
+    }
+    escolhidos.sort(function (a, b) { return a - b; });
+    escolhidos.forEach(function (pos, idx) { kinds[pos] = tipos[idx]; });
+
+    console.log('🎯 Sequência dividida: ' + V + ' visuais, ' + A + ' auditivos, ' +
+        (total - escolhidos.length) + ' distratores, gap mínimo=' + MIN_GAP_DIVIDIDA);
+
+    function um(lista) { return lista[Math.floor(Math.random() * lista.length)]; }
+    return kinds.map(function (tipo) {
+        if (tipo === 'visual') return { figura: 'triangulo', som: um([200, 800]) };
+        if (tipo === 'auditivo') return { figura: um(['estrela', 'quadrado']), som: 400 };
+        var figura = um(['estrela', 'quadrado']);
+        return { figura: figura, som: um([200, 800]) };
+    });
+}
+
+function contarOmissoesDividida(estimulo) {
+    if (!estimulo) return;
+    if (estimulo.figura === alvoVisual && !respostaVisualDetectada) {
+        omissoesVisuaisDividida++;
+        console.log('⏰ OMISSÃO VISUAL: triângulo não respondido. Total: ' + omissoesVisuaisDividida);
+    }
+    if (estimulo.som === alvoAuditivo && !respostaAuditivaDetectada) {
+        omissoesAuditivasDividida++;
+        console.log('⏰ OMISSÃO AUDITIVA: 400Hz não respondido. Total: ' + omissoesAuditivasDividida);
+    }
+}
+
+function apresentarEstimulo() {
+    if (!isTesteDivididaRunning || currentEstimulo >= totalEstimulosDividida) return;
+    if (currentEstimulo > 0) contarOmissoesDividida(sequenciaEstimulosDividida[currentEstimulo - 1]);
+
+    var est = sequenciaEstimulosDividida[currentEstimulo];
+    figuraAtualDividida = est.figura;
+    somAtualDividida = est.som;
+    exibirFigura();
+    tocarSom();
+    startTimeDividida = TestesComum.agora();
+    respostaVisualDetectada = false;
+    respostaAuditivaDetectada = false;
+
+    console.log('🎯 ' + (currentEstimulo + 1) + '/' + totalEstimulosDividida + ': ' +
+        est.figura + (est.figura === alvoVisual ? ' (ALVO)' : '') + ' + ' +
+        est.som + 'Hz' + (est.som === alvoAuditivo ? ' (ALVO)' : ''));
+    currentEstimulo++;
+
+    cicloDividida.setTimeout(function () {
+        if (!isTesteDivididaRunning) return;
+        var fig = document.getElementById('figuraDiv');
+        if (fig) fig.textContent = '';
+    }, CONFIG_DIVIDIDA.tempoExposicao);
+}
+
+function exibirFigura() {
+    var fig = document.getElementById('figuraDiv');
+    if (!fig || !isTesteDivididaRunning) return;
+    var left = Math.random() * 696;
+    var top = Math.random() * 507;
+    fig.style.position = 'absolute';
+    fig.style.width = '60px';
+    fig.style.height = '60px';
+    fig.style.left = left + 'px';
+    fig.style.top = top + 'px';
+    sextanteAtualDividida = TestesComum.sextante(left, top);
+    if (figuraAtualDividida === alvoVisual) sextantesDividida[sextanteAtualDividida]++;
+    fig.innerHTML = criarFormaCSS(figuraAtualDividida, 'white');
+    fig.style.display = 'block';
+}
+
+// Só nomes e cores fixos da lista chegam aqui; nada de texto de fora.
+function criarFormaCSS(forma, cor) {
+    var c = /^[a-z]+$|^#[0-9a-fA-F]{3,8}$/.test(String(cor)) ? cor : 'white';
+    if (forma === 'triangulo') {
+        return '<div style="width:0;height:0;border-left:25px solid transparent;border-right:25px solid transparent;' +
+            'border-bottom:43px solid ' + c + ';margin:8px auto 0 auto;"></div>';
+    }
+    if (forma === 'estrela') {
+        return '<div style="width:60px;height:60px;background:' + c + ';clip-path:polygon(50% 0%, 61% 35%, 98% 35%, ' +
+            '68% 57%, 79% 91%, 50% 70%, 21% 91%, 32% 57%, 2% 35%, 39% 35%);"></div>';
+    }
+    return '<div style="width:60px;height:60px;background:' + c + ';"></div>';
+}
+
+function processarRespostaDividida(event) {
+    if (!isTesteDivididaRunning) return;
+    var tecla = event.key;
+    if (tecla !== ' ' && tecla !== 'Enter') return;
+    event.preventDefault();
+    if (TestesComum.ehRepeticao(event)) return;
+    var rt = TestesComum.tempoDoEvento(event) - startTimeDividida;
+
+    if (tecla === ' ') {
+        if (respostaVisualDetectada) return;
+        respostaVisualDetectada = true;
+        if (figuraAtualDividida === alvoVisual) {
+            acertosVisuaisDividida++;
+            temposReacaoVisuaisDividida.push(rt);
+            if (acertosPorSextanteDividida[sextanteAtualDividida] !== undefined) acertosPorSextanteDividida[sextanteAtualDividida]++;
+            console.log('✅ ACERTO VISUAL! ' + Math.round(rt) + 'ms (' + sextanteAtualDividida + ')');
+        } else {
+            errosVisuaisDividida++;
+            console.log('❌ ERRO VISUAL! ' + (figuraAtualDividida || 'nenhuma figura') + ' (não era triângulo)');
+        }
+        return;
+    }
+
+    if (respostaAuditivaDetectada) return;
+    respostaAuditivaDetectada = true;
+    if (somAtualDividida === alvoAuditivo) {
+        acertosAuditivosDividida++;
+        temposReacaoAuditivosDividida.push(rt);
+        console.log('✅ ACERTO AUDITIVO! ' + Math.round(rt) + 'ms');
+    } else {
+        errosAuditivosDividida++;
+        console.log('❌ ERRO AUDITIVO! ' + somAtualDividida + 'Hz (não era 400Hz)');
+    }
+}
+
+function pararTesteDividida() {
+    if (!isTesteDivididaRunning) return;
+    isTesteDivididaRunning = false;
+    // Encerra tudo o que a execução agendou: estímulos, fim planejado, vigia e teclas.
+    cicloDividida.encerrar();
+    intervalDividida = null;
+    window._dividMonitor = null;
+    var quadro = document.getElementById('quadroDividida');
+    var fig = document.getElementById('figuraDiv');
+    if (fig) {
+        fig.textContent = '';
+    } else if (quadro) {
+        // Parado nas instruções ou na contagem: o quadro volta a ter só a figura vazia.
+        quadro.textContent = '';
+        var nova = document.createElement('div');
+        nova.id = 'figuraDiv';
+        quadro.appendChild(nova);
+    }
+}
+
+function taxaCanalDividida(a, e, o) {
+    var soma = a + e + o;
+    return soma > 0 ? a / soma * 100 : 0;
+}
+
+function finalizarTesteDividida() {
+    if (testeJaFinalizadoDividida) {
+        console.warn('⚠️ DIVIDIDA: finalizarTeste já foi chamado, ignorando...');
+        return;
+    }
+    testeJaFinalizadoDividida = true;
+    console.log('🏁 Finalizando Teste de Atenção Dividida');
+
+    pararTesteDividida();
+    if (currentEstimulo > 0) contarOmissoesDividida(sequenciaEstimulosDividida[currentEstimulo - 1]);
+
+    var duracao = (typeof window._dividStartTime === 'number')
+        ? Math.round((TestesComum.agora() - window._dividStartTime) / 1000) : 0;
+
+    var V = taxaCanalDividida(acertosVisuaisDividida, errosVisuaisDividida, omissoesVisuaisDividida);
+    var A = taxaCanalDividida(acertosAuditivosDividida, errosAuditivosDividida, omissoesAuditivasDividida);
+    var G = (V + A) / 2;
+    var tempos = temposReacaoVisuaisDividida.concat(temposReacaoAuditivosDividida);
+    var tempoMedio = TestesComum.media(tempos);
+
+    console.log('📊 Visual: ' + acertosVisuaisDividida + ' acertos, ' + errosVisuaisDividida + ' erros, ' +
+        omissoesVisuaisDividida + ' omissões (' + V.toFixed(1) + '%)');
+    console.log('📊 Auditivo: ' + acertosAuditivosDividida + ' acertos, ' + errosAuditivosDividida + ' erros, ' +
+        omissoesAuditivasDividida + ' omissões (' + A.toFixed(1) + '%)');
+    console.log('✓ Visual: ' + acertosVisuaisDividida + '+' + errosVisuaisDividida + '+' + omissoesVisuaisDividida +
+        '=' + (acertosVisuaisDividida + errosVisuaisDividida + omissoesVisuaisDividida));
+    console.log('✓ Auditivo: ' + acertosAuditivosDividida + '+' + errosAuditivosDividida + '+' + omissoesAuditivasDividida +
+        '=' + (acertosAuditivosDividida + errosAuditivosDividida + omissoesAuditivasDividida));
+
+    gerarAnaliseDividida(V, A, G, tempoMedio);
+
+    resultadosDividida = {
+        acertosVisuais: acertosVisuaisDividida,
+        acertosAuditivos: acertosAuditivosDividida,
+        errosVisuais: errosVisuaisDividida,
+        errosAuditivos: errosAuditivosDividida,
+        omissoesVisuais: omissoesVisuaisDividida,
+        omissoesAuditivas: omissoesAuditivasDividida,
+        totalAcertos: acertosVisuaisDividida + acertosAuditivosDividida,
+        taxaAcerto: G,
+        tempoMedio: tempoMedio,
+        duracaoTeste: duracao,
+        sextantesDividida: TestesComum.copiarSextantes(sextantesDividida),
+        acertosPorSextante: TestesComum.copiarSextantes(acertosPorSextanteDividida),
+        faixaEtaria: CONFIG_DIVIDIDA.faixa,
+        intervaloEstimulo: CONFIG_DIVIDIDA.intervaloEstimulo,
+        statusTeste: 'CONCLUÍDO',
+    };
+    if (typeof salvarResultadoTeste === 'function') salvarResultadoTeste('dividida', resultadosDividida);
+
+    mostrarParabensDividida();
+    setTimeout(function () {
+        if (typeof criarBotaoProximoTeste === 'function') criarBotaoProximoTeste('testeDividida', 'paginaTesteAlternado');
+    }, 4000);
+}
+
+function gerarAnaliseDividida(taxaVisual, taxaAuditiva, geral, tempoMedio) {
+    var cfg = CONFIG_DIVIDIDA;
+    var V = taxaVisual;
+    var A = taxaAuditiva;
+    var G = geral;
+    var d = Math.abs(V - A);
+    console.log('');
+    console.log('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO DIVIDIDA');
+    console.log('🎂 Faixa: ' + cfg.faixa + ' | Duração: ' + cfg.duracaoSegundos + 's');
+
+    console.log('');
+    console.log('📊 PROCESSAMENTO DUAL:');
+    var grausG = [
+        '✅ EXCELENTE (' + G.toFixed(1) + '%) - Capacidade dual preservada (Kahneman, 1973)',
+        '✅ ADEQUADA (' + G.toFixed(1) + '%) - Dentro dos padrões normativos',
+        '⚠️ LIMÍTROFE (' + G.toFixed(1) + '%) - Dificuldade em dividir atenção',
+        '❌ DEFICITÁRIA (' + G.toFixed(1) + '%) - Déficit de processamento dual',
+    ];
+    console.log(grausG[TestesComum.grauTaxa(G)]);
+
+    console.log('');
+    console.log('⚡ VELOCIDADE DE PROCESSAMENTO:');
+    var nomesRT = ['🚀 RÁPIDA', '✅ NORMAL', '⚠️ LENTA', '❌ MUITO LENTA'];
+    console.log(nomesRT[TestesComum.grauRT(tempoMedio, cfg)] + ' (' + Math.round(tempoMedio) + 'ms) para faixa ' + cfg.faixa);
+
+    console.log('');
+    console.log('🔀 ASSIMETRIA INTERMODAL:');
+    var taxas = '(Visual: ' + V.toFixed(1) + '% | Auditivo: ' + A.toFixed(1) + '%)';
+    if (d < 10) {
+        console.log('✅ EQUILIBRADA ' + taxas);
+    } else {
+        console.log('⚠️ PREFERÊNCIA ' + (V > A ? 'VISUAL' : 'AUDITIVA') + ' ' + taxas + ' - Diferença: ' + d.toFixed(1) + '%');
+    }
+
+    console.log('');
+    console.log('🏥 INDICADORES CLÍNICOS:');
+    console.log('');
+    console.log('📍 DISTRIBUIÇÃO VISUAL POR SEXTANTE:');
+    function linha(reg) {
+        return 'S1=' + reg.S1 + ' S2=' + reg.S2 + ' S3=' + reg.S3 + ' | S4=' + reg.S4 + ' S5=' + reg.S5 + ' S6=' + reg.S6;
+    }
+    console.log('   Alvos:   ' + linha(sextantesDividida));
+    console.log('   Acertos: ' + linha(acertosPorSextanteDividida));
+
+    if (G < 50 && d > 20) {
+        console.log('📋 Déficit de processamento dual com assimetria intermodal significativa');
+    } else if (G < 60) {
+        console.log('📋 Possível sobrecarga do executivo central (Baddeley, 1986)');
+    } else {
+        console.log('📋 Perfil de atenção dividida dentro da normalidade para faixa ' + cfg.faixa);
+    }
+}
+
+function mostrarParabensDividida() {
+    var quadro = document.getElementById('quadroDividida');
+    if (!quadro) return;
+    quadro.textContent = '';
+    var painel = elDividida('div', 'parabens-dividida');
+    var linhas = [['🎉', '48px', null], ['Parabéns!', '28px', 'h2'], ['Você completou o teste!', '18px', null],
+        ['Agora vamos para o próximo desafio!', '16px', null], ['🤹 ➡️ 🔄', '32px', null]];
+    linhas.forEach(function (l) {
+        var e = elDividida(l[2] || 'div', null, l[0]);
+        e.style.fontSize = l[1];
+        if (l[0].indexOf('Agora') === 0) e.style.opacity = '0.9';
+        painel.appendChild(e);
+    });
+    quadro.appendChild(painel);
+    setTimeout(function () {
+        if (painel.parentNode) painel.parentNode.removeChild(painel);
+    }, 4000);
+}
+
+console.log('✅ Teste de Atenção Dividida carregado!');
