@@ -53,6 +53,16 @@ function resultadoArmazenadoDe(nomeTeste) {
     return armazenamento ? armazenamento[nomeTeste] : undefined;
 }
 
+// Uma falha numa camada de salvarResultadoTeste (o observador, por exemplo) não pode
+// impedir o registro no histórico nem a parada do teste.
+function guardarResultado(nomeTeste, dados) {
+    try {
+        salvarResultadoTeste(nomeTeste, dados);
+    } catch (erro) {
+        console.error('❌ Erro ao salvar resultado de ' + nomeTeste + ':', erro);
+    }
+}
+
 function registrarExecucao(nomeTeste, motivo, dados) {
     var log = window.historicoExecucoes;
     if (!log[nomeTeste]) log[nomeTeste] = [];
@@ -74,7 +84,7 @@ function marcarBypassados() {
         var chave = lista[i];
         if (resultadoArmazenadoDe(chave)) continue;
         if (typeof salvarResultadoTeste === 'function') {
-            salvarResultadoTeste(chave, {
+            guardarResultado(chave, {
                 statusTeste: 'BYPASSADO',
                 abandonado: true,
                 acertos: 0,
@@ -230,7 +240,7 @@ function salvarDadosParciais(nomeTeste, motivo, mesmoSemProgresso) {
     motivo = motivo || 'PARADO';
     var parcial = montarRegistroParcial(nomeTeste, motivo, !!mesmoSemProgresso);
     if (!parcial) return;
-    salvarResultadoTeste(nomeTeste, parcial.registro);
+    guardarResultado(nomeTeste, parcial.registro);
     console.log('💾 ' + nomeTeste + ': ' + parcial.contagem + ' (' + motivo + ')');
     registrarExecucao(nomeTeste, motivo, resultadoArmazenadoDe(nomeTeste));
 }
