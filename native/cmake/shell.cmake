@@ -1,0 +1,65 @@
+# The desktop shell over Qt 6 WebEngine and the executable build/qoa.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel)
+
+set(QOA_SHELL_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/shell)
+
+add_library(qoa_shell STATIC
+  ${QOA_SHELL_DIR}/app.cpp ${QOA_SHELL_DIR}/app.h
+  ${QOA_SHELL_DIR}/close_listener.cpp ${QOA_SHELL_DIR}/close_listener.h
+  ${QOA_SHELL_DIR}/context.cpp ${QOA_SHELL_DIR}/context.h
+  ${QOA_SHELL_DIR}/downloads.cpp ${QOA_SHELL_DIR}/downloads.h
+  ${QOA_SHELL_DIR}/main_window.cpp ${QOA_SHELL_DIR}/main_window.h
+  ${QOA_SHELL_DIR}/permissions.cpp ${QOA_SHELL_DIR}/permissions.h
+  ${QOA_SHELL_DIR}/plugins.cpp ${QOA_SHELL_DIR}/plugins.h
+  ${QOA_SHELL_DIR}/startup.cpp ${QOA_SHELL_DIR}/startup.h)
+set_target_properties(qoa_shell PROPERTIES AUTOMOC ON)
+target_include_directories(qoa_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(qoa_shell PUBLIC qoa_core
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel)
+target_compile_options(qoa_shell PRIVATE -Wall -Wextra)
+
+# The host object's page scripts, in their order, built into the program.
+qt_add_resources(qoa_shell qoa_host_scripts
+  PREFIX /host BASE ${QOA_SHELL_DIR}/host
+  FILES ${QOA_SHELL_DIR}/host/core.js ${QOA_SHELL_DIR}/host/dialog.js ${QOA_SHELL_DIR}/host/fs.js
+        ${QOA_SHELL_DIR}/host/shell.js ${QOA_SHELL_DIR}/host/updater.js)
+
+# The window icon; re-checked at every build so it is taken in once it exists.
+file(GLOB QOA_WINDOW_ICON CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/icons/icon.png)
+if(QOA_WINDOW_ICON)
+  qt_add_resources(qoa_shell qoa_window_icon
+    PREFIX /icons BASE ${CMAKE_CURRENT_SOURCE_DIR}/icons FILES ${QOA_WINDOW_ICON})
+endif()
+
+set(QOA_EXE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
+if(WIN32)
+  # Version block, manifest and icon group: Windows only.
+  enable_language(RC)
+  list(APPEND QOA_EXE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/qoa.rc)
+endif()
+add_executable(qoa ${QOA_EXE_SOURCES})
+target_link_libraries(qoa PRIVATE qoa_shell)
+if(WIN32)
+  set_target_properties(qoa PROPERTIES WIN32_EXECUTABLE ON)
+endif()
+
+if(UNIX AND NOT APPLE)
+  include(GNUInstallDirs)
+  install(TARGETS qoa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/linux/com.korvan.qoa.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  if(QOA_WINDOW_ICON)
+    install(FILES ${QOA_WINDOW_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
+            RENAME com.korvan.qoa.png)
+  endif()
+endif()
+
+# Shell tests: headless (offscreen), each test in a process of its own.
+file(GLOB QOA_SHELL_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/*.test.cpp)
+if(QOA_SHELL_TESTS)
+  add_executable(qoa_shell_tests ${QOA_SHELL_TESTS})
+  target_link_libraries(qoa_shell_tests PRIVATE qoa_shell GTest::gtest)
+  gtest_discover_tests(qoa_shell_tests
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1"
+    DISCOVERY_TIMEOUT 30)
+endif()

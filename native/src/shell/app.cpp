@@ -1,0 +1,259 @@
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTranslator>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/known_folders.h"
+#include "shell/downloads.h"
+#include "shell/main_window.h"
+
+namespace qoa::shell {
+
+// ---- standard error ---------------------------------------------------------
+
+static int g_report_fd = STDERR_FILENO;
+
+void fatal_report(const std::string& line) {
+    std::string text = line + "\n";
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(g_report_fd, p, left);
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void silence_stderr() {
+    if (g_report_fd != STDERR_FILENO) return;
+    int keep = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (keep < 0 || null_fd < 0) return;
+    ::dup2(null_fd, STDERR_FILENO);
+    ::close(null_fd);
+    g_report_fd = keep;
+}
+
+static void drop_qt_message(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// ---- App ----------------------------------------------------------------------
+
+MainWindow* App::window_by_label(std::string_view label) const {
+    const QString wanted = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+    for (const auto& w : windows_)
+        if (w && w->label() == wanted) return w;
+    return nullptr;
+}
+
+Plugin* App::plugin(std::string_view facility) const {
+    for (const auto& p : plugins_)
+        if (p->name() == facility) return p.get();
+    return nullptr;
+}
+
+void App::core_facility(const std::string& operation, const QJsonValue&, const Reply& reply) {
+    if (operation == "documentDir") {
+        if (auto dir = core::documents_dir()) reply.resolve(QString::fromStdString(*dir));
+        else reply.reject(QStringLiteral("unknown path"));
+        return;
+    }
+    reply.reject(QStringLiteral("path.%1 not found").arg(QString::fromStdString(operation)));
+}
+
+void App::dispatch(MainWindow* window, const QString& facility_q, const QString& operation_q,
+                   const QJsonValue& args, Reply reply) {
+    // Only the page of our own origin in one of our windows has a host object.
+    if (!window || !window->shows_own_origin()) {
+        reply.reject(QStringLiteral("host calls are not allowed from this page"));
+        return;
+    }
+    const std::string facility = facility_q.toStdString();
+    const std::string operation = operation_q.toStdString();
+    const std::string label = window->label().toStdString();
+
+    if (facility == "core" && operation == "invoke") {
+        const QJsonObject a = args.toObject();
+        InvokeCall call{a.value(QStringLiteral("cmd")).toString().toStdString(), std::nullopt, reply};
+        if (!a.value(QStringLiteral("bytes")).toBool())
+            call.json_args = a.value(QStringLiteral("args")).toString(QStringLiteral("null")).toStdString();
+        const std::string name = call.command;
+        if (!invoke_ || !invoke_(std::move(call)))
+            reply.reject(QStringLiteral("Command %1 not found").arg(QString::fromStdString(name)));
+        return;
+    }
+
+    if (!ctx_.permissions.allows(facility, operation, label, kPageOrigin)) {
+        reply.reject(QStringLiteral("%1.%2 not allowed on window `%3`")
+                         .arg(facility_q, operation_q, window->label()));
+        return;
+    }
+    if (facility == "path") {
+        core_facility(operation, args, reply);
+        return;
+    }
+    if (Plugin* p = plugin(facility)) {
+        p->call(*this, HostCall{operation, args, window, reply});
+        return;
+    }
+    reply.reject(QStringLiteral("%1.%2 not found").arg(facility_q, operation_q));
+}
+
+// ---- Builder ----------------------------------------------------------------
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> p) {
+    plugins_.push_back(std::move(p));
+    return *this;
+}
+Builder& Builder::invoke_handler(InvokeHandler handler) {
+    invoke_ = std::move(handler);
+    return *this;
+}
+Builder& Builder::setup(SetupStep step) {
+    setup_ = std::move(step);
+    return *this;
+}
+
+static void register_page_scheme() {
+    QWebEngineUrlScheme scheme(QByteArray(kPageScheme.data(), kPageScheme.size()));
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme |
+                    QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+// Chromium's own logging off; the page's console is not echoed either.
+static void quiet_chromium() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--log-level")) flags += " --log-level=3";
+    if (!flags.contains("--disable-logging")) flags += " --disable-logging";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+// SIGTERM / SIGINT / SIGHUP (session end, service stop) end the loop like "Sair",
+// so the page's storage is written out rather than cut off.
+static int g_signal_pipe[2] = {-1, -1};
+static void on_end_signal(int) {
+    char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &c, 1);
+}
+static void watch_end_signals(QApplication& qapp) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &qapp);
+    QObject::connect(notifier, &QSocketNotifier::activated, &qapp, [] {
+        char c;
+        [[maybe_unused]] ssize_t n = ::read(g_signal_pipe[0], &c, 1);
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = on_end_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setup) {
+    qInstallMessageHandler(drop_qt_message);
+    quiet_chromium();
+    register_page_scheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setOrganizationName(QStringLiteral("korvan"));
+    QCoreApplication::setApplicationName(QString::fromStdString(ctx.package.package_name));
+    QCoreApplication::setApplicationVersion(QString::fromStdString(ctx.config.version));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+
+    // The program takes no command-line option: Qt and Chromium see only its name.
+    static char fallback_name[] = "qoa";
+    int qt_argc = 1;
+    char* qt_argv[] = {argc > 0 && argv && argv[0] ? argv[0] : fallback_name, nullptr};
+
+    std::unique_ptr<App> app(new App(std::move(ctx)));
+    app->invoke_ = std::move(invoke_);
+    app->plugins_ = std::move(plugins_);
+
+    QApplication qapp(qt_argc, qt_argv);
+    app->qapp_ = &qapp;
+    qapp.setQuitOnLastWindowClosed(false);  // only "Sair" (or a session end) ends the loop
+    watch_end_signals(qapp);
+
+    auto* translator = new QTranslator(&qapp);
+    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        qapp.installTranslator(translator);
+    if (!app->ctx_.window_icon.isEmpty()) qapp.setWindowIcon(QIcon(app->ctx_.window_icon));
+
+    // A named profile keeps local storage on disk (the default one is off the record).
+    auto* profile = new QWebEngineProfile(QStringLiteral("qoa"));
+    app->profile_ = profile;
+    profile->setHttpAcceptLanguage(QStringLiteral("pt-BR,pt;q=0.9"));
+    profile->installUrlSchemeHandler(QByteArray(kPageScheme.data(), kPageScheme.size()),
+                                     new AssetSchemeHandler(profile));
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest* d) {
+        const QString dir = downloads_dir();
+        QDir().mkpath(dir);
+        d->setDownloadDirectory(dir);
+        d->setDownloadFileName(free_download_name(dir, download_base_name(d->suggestedFileName())));
+        d->accept();
+    });
+
+    auto teardown = [&] {
+        for (auto& w : app->windows_) delete w.data();
+        app->windows_.clear();
+        delete profile;  // after every page of it
+        app->profile_ = nullptr;
+        app->qapp_ = nullptr;
+    };
+
+    for (auto& p : app->plugins_) {
+        try {
+            p->init(*app);
+            app->initialised_.emplace_back(p->name());
+        } catch (const std::exception& e) {
+            teardown();
+            return RunResult{"plugin " + std::string(p->name()) + " failed to initialise: " + e.what(), 0};
+        }
+    }
+
+    SetupStep setup = std::move(setup_);
+    QTimer::singleShot(0, &qapp, [&] {
+        const auto& wc = app->ctx_.config.main_window;
+        auto* window = new MainWindow(*app, QString::fromStdString(wc.label));
+        app->windows_.emplace_back(window);
+        window->resize(wc.width, wc.height);
+        if (!app->ctx_.window_icon.isEmpty()) window->setWindowIcon(QIcon(app->ctx_.window_icon));
+        if (setup) {
+            if (auto err = setup(*app)) {
+                fatal_report("Failed to setup app: " + *err);
+                QCoreApplication::exit(101);
+                return;
+            }
+        }
+        if (wc.maximized) window->showMaximized();
+        else window->show();
+        if (after_setup) after_setup(*app);
+    });
+
+    const int code = qapp.exec();
+    teardown();
+    return RunResult{std::nullopt, code};
+}
+
+}  // namespace qoa::shell

@@ -1,0 +1,141 @@
+// Our thin application shell over Qt WebEngine: a builder that takes plugins,
+// one command handler and one set-up step, and runs the application with its
+// context on the calling (main) thread.
+#pragma once
+
+#include <QJsonValue>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dispatcher.h"
+#include "shell/context.h"
+
+class QApplication;
+class QWebEngineProfile;
+
+namespace qoa::shell {
+
+class App;
+class MainWindow;
+
+// Answers one call of the page exactly once; later answers are dropped.
+class Reply {
+public:
+    using Sink = std::function<void(bool ok, const QJsonValue& value)>;
+    explicit Reply(Sink sink) : state_(std::make_shared<State>(State{std::move(sink), false})) {}
+    void resolve(const QJsonValue& value) const { send(true, value); }
+    void reject(const QString& text) const { send(false, text); }
+
+private:
+    struct State {
+        Sink sink;
+        bool done;
+    };
+    void send(bool ok, const QJsonValue& value) const {
+        if (state_->done) return;
+        state_->done = true;
+        state_->sink(ok, value);
+    }
+    std::shared_ptr<State> state_;
+};
+
+// A page call of a plugin's operation, already checked against the permission set.
+struct HostCall {
+    std::string operation;
+    QJsonValue args;
+    QPointer<MainWindow> window;
+    Reply reply;
+};
+
+class Plugin {
+public:
+    virtual ~Plugin() = default;
+    // The facility the plugin's operations are called under ("dialog", "fs", ...).
+    virtual std::string_view name() const = 0;
+    // Called once while the application is built, in registration order. Throws
+    // std::runtime_error when the plugin cannot start.
+    virtual void init(App& app) = 0;
+    // Runs one operation of this plugin.
+    virtual void call(App& app, HostCall call) = 0;
+};
+
+// A page command call handed to the command handler.
+struct InvokeCall {
+    std::string command;
+    std::optional<std::string> json_args;  // nullopt: the arguments were raw bytes
+    Reply reply;
+};
+// Returns true when it recognised the command (the call is then answered).
+using InvokeHandler = std::function<bool(InvokeCall)>;
+// Returns an error description, or nothing on success.
+using SetupStep = std::function<std::optional<std::string>(App&)>;
+
+class App {
+public:
+    const AppContext& context() const { return ctx_; }
+    QApplication* qt() const { return qapp_; }
+    QWebEngineProfile* profile() const { return profile_; }
+    // The window with that label, or null.
+    MainWindow* window_by_label(std::string_view label) const;
+    // Plugins in registration order; the names of those already initialised.
+    const std::vector<std::string>& initialised_plugins() const { return initialised_; }
+    Plugin* plugin(std::string_view facility) const;
+
+    // Routes one call of the page of `window`: commands to the handler, the
+    // shell's own operations through the permission set to their facility.
+    void dispatch(MainWindow* window, const QString& facility, const QString& operation,
+                  const QJsonValue& args, Reply reply);
+
+private:
+    friend class Builder;
+    explicit App(AppContext ctx) : ctx_(std::move(ctx)) {}
+    void core_facility(const std::string& operation, const QJsonValue& args, const Reply& reply);
+
+    AppContext ctx_;
+    QApplication* qapp_ = nullptr;
+    QWebEngineProfile* profile_ = nullptr;
+    std::vector<std::unique_ptr<Plugin>> plugins_;
+    std::vector<std::string> initialised_;
+    InvokeHandler invoke_;
+    std::vector<QPointer<MainWindow>> windows_;
+};
+
+// Test hook run after the set-up step, on the main thread; the shipped program passes none.
+using RunHook = std::function<void(App&)>;
+
+struct RunResult {
+    std::optional<std::string> error;  // building the application failed
+    int exit_code = 0;                 // the event loop's end (101 when set-up failed)
+};
+
+class Builder {
+public:
+    Builder& plugin(std::unique_ptr<Plugin> p);
+    Builder& invoke_handler(InvokeHandler handler);
+    Builder& setup(SetupStep step);
+    // Builds the application (plugins in order), opens the main window, calls the
+    // set-up step and runs the event loop. Returns only when building failed
+    // (error set) or the event loop ended.
+    RunResult run(AppContext ctx, int argc, char** argv, RunHook after_setup = {});
+
+private:
+    std::vector<std::unique_ptr<Plugin>> plugins_;
+    InvokeHandler invoke_;
+    SetupStep setup_;
+};
+
+// Writes one fatal report line where the program's own reports go (the original
+// standard error stream, even after Qt's and Chromium's noise is silenced).
+void fatal_report(const std::string& line);
+// Sends standard error to /dev/null for everything but fatal_report, so child
+// processes and libraries write nothing there.
+void silence_stderr();
+
+}  // namespace qoa::shell

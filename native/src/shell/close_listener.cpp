@@ -1,0 +1,67 @@
+#include "shell/close_listener.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "shell/app.h"
+#include "shell/main_window.h"
+
+namespace qoa::shell {
+
+namespace {
+
+class CloseListener : public QObject {
+public:
+    CloseListener(WindowHandle window) : QObject(window.data()), window_(std::move(window)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_.data()) return on_close_requested(window_, event);
+        return false;
+    }
+
+private:
+    WindowHandle window_;
+};
+
+}  // namespace
+
+std::optional<std::string> setup_close_listener(App& app) {
+    MainWindow* found = app.window_by_label(kMainWindowLabel);
+    if (!found) return std::string("window `main` not found");
+    WindowHandle handle(found);
+    found->installEventFilter(new CloseListener(handle));
+    return std::nullopt;
+}
+
+bool on_close_requested(const WindowHandle& window, QEvent* event) {
+    if (event->type() != QEvent::Close) return false;
+    event->ignore();  // the window stays open
+    WindowHandle task_handle = window;
+    // Asked from the loop, not from inside the close event: the listener returns at once.
+    QTimer::singleShot(0, QCoreApplication::instance(), [task_handle] { confirm_close(task_handle); });
+    return true;
+}
+
+QMessageBox* confirm_close(WindowHandle window) {
+    auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8(kCloseTitle),
+                                QString::fromUtf8(kCloseText), QMessageBox::NoButton, nullptr);
+    QPushButton* sair = box->addButton(QStringLiteral("Sair"), QMessageBox::AcceptRole);
+    QPushButton* cancelar = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box->setDefaultButton(sair);
+    box->setEscapeButton(cancelar);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [box, sair, window](QAbstractButton* clicked) {
+        if (clicked != sair || !window) return;
+        // Ends the loop without a new close request; the window goes in the teardown.
+        window->hide();
+        QCoreApplication::exit(0);
+        box->hide();
+    });
+    box->show();
+    return box;
+}
+
+}  // namespace qoa::shell

@@ -1,0 +1,105 @@
+#include "shell/startup.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "core/dispatcher.h"
+#include "shell/close_listener.h"
+#include "shell/context.h"
+#include "shell/plugins.h"
+
+namespace qoa::shell {
+
+bool invoke_dispatcher(InvokeCall call) {
+    core::InvokeResult r = call.json_args ? core::invoke_dispatcher(call.command, *call.json_args)
+                                          : core::invoke_dispatcher(call.command, core::raw_bytes_payload);
+    if (!r.handled) return false;
+    const QString text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
+    if (r.ok) call.reply.resolve(text);
+    else call.reply.reject(text);
+    return true;
+}
+
+namespace {
+
+struct ContextJob {
+    ContextInputs inputs;
+    std::unique_ptr<AppContext> context;
+};
+
+void* build_context_on_thread(void* arg) {
+    auto* job = static_cast<ContextJob*>(arg);
+    try {
+        job->context = std::make_unique<AppContext>(build_context(job->inputs));
+    } catch (const std::exception& e) {
+        fatal_report(std::string("application context: ") + e.what());
+    } catch (...) {
+        fatal_report("application context: unknown failure");
+    }
+    return nullptr;
+}
+
+// A plugin standing in for one whose initialisation fails.
+class FailingPlugin : public Plugin {
+public:
+    FailingPlugin(std::unique_ptr<Plugin> inner) : inner_(std::move(inner)) {}
+    std::string_view name() const override { return inner_->name(); }
+    void init(App&) override { throw std::runtime_error("initialisation refused"); }
+    void call(App& app, HostCall call) override { inner_->call(app, std::move(call)); }
+
+private:
+    std::unique_ptr<Plugin> inner_;
+};
+
+}  // namespace
+
+int run_main(int argc, char** argv, const StartupSeams& seams) {
+    if (!seams.keep_stderr) silence_stderr();
+
+    Builder builder;
+    auto add = [&](std::unique_ptr<Plugin> p) {
+        if (seams.failing_plugin && *seams.failing_plugin == p->name())
+            p = std::make_unique<FailingPlugin>(std::move(p));
+        builder.plugin(std::move(p));
+    };
+    add(make_dialog_plugin());
+    add(make_fs_plugin());
+    add(make_shell_plugin());
+    add(make_updater_plugin());
+    builder.invoke_handler(invoke_dispatcher);
+    if (seams.setup_fails)
+        builder.setup([](App&) -> std::optional<std::string> { return std::string("window `main` not found"); });
+    else
+        builder.setup(setup_close_listener);
+
+    ContextJob job;
+    if (seams.version_text) job.inputs.version = *seams.version_text;
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    int rc = pthread_attr_setstacksize(&attr, kContextStackBytes);
+    pthread_t thread{};
+    if (rc == 0) rc = seams.thread_error ? seams.thread_error : pthread_create(&thread, &attr, build_context_on_thread, &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        fatal_report(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+        return kFatalExitCode;
+    }
+    pthread_join(thread, nullptr);
+    if (!job.context) {
+        fatal_report("the generated application context failed during its creation");
+        return kFatalExitCode;
+    }
+
+    RunResult result = builder.run(std::move(*job.context), argc, argv, seams.after_setup);
+    if (result.error) {
+        fatal_report("Erro ao iniciar QOA 2.3: " + *result.error);
+        return kFatalExitCode;
+    }
+    return result.exit_code;
+}
+
+}  // namespace qoa::shell
