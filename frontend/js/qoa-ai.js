@@ -231,10 +231,10 @@
             (naEstrategia ? estrategia : parecer).push(p);
         });
         var textoParecer = parecer.join('\n\n')
-            .replace(/^PARECER\s*(?:CL[IÍ]NICO)?:?\s*/i, '').trim()
+            .replace(/^PARECER(?![A-Za-zÀ-ÿ])\s*(?:CL[IÍ]NICO(?![A-Za-zÀ-ÿ]))?:?\s*/i, '').trim()
             .replace(/^1\.\s*/m, '').trim();
         var textoEstrategia = estrategia.join('\n\n')
-            .replace(/^ESTRAT[EÉ]GIA(?:\s*DO\s*PACIENTE)?:?\s*/i, '').trim()
+            .replace(/^ESTRAT[EÉ]GIA(?![A-Za-zÀ-ÿ])(?:\s*DO\s*PACIENTE(?![A-Za-zÀ-ÿ]))?:?\s*/i, '').trim()
             .replace(/^2\.\s*/m, '').trim();
         return { parecer: textoParecer, estrategia: textoEstrategia };
     }
