@@ -1,0 +1,147 @@
+// The history's Excel export, read back in Node with ExcelJS.
+const ExcelJS = require('exceljs');
+const { test, expect } = require('../support/fixtures');
+const { registro, entrada, historico, hostWithHistory } = require('./helpers');
+
+const HEADERS = ['ID', 'Nome', 'Idade', 'Sexo', 'Data', 'Hora',
+  'Conc.Taxa%', 'Conc.RT', 'Conc.Status', 'Sel.Taxa%', 'Sel.RT', 'Sel.Status',
+  'Div.Taxa%', 'Div.RT', 'Div.Status', 'Alt.Taxa%', 'Alt.RT', 'Alt.Status',
+  'Sus.Taxa%', 'Sus.RT', 'Sus.Status', 'Idx.Orientação%', 'Idx.Executiva%', 'Idx.Vigilância%'];
+const WIDTHS = [12, 25, 20, 12, 12, 10, 12, 10, 14, 12, 10, 14, 12, 10, 14, 12, 10, 14, 12, 10, 14, 14, 14, 14];
+
+async function exportAndRead(page) {
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.evaluate(() => exportarExcel()),
+  ]);
+  const workbook = new ExcelJS.Workbook();
+  await workbook.xlsx.readFile(await download.path());
+  return { name: download.suggestedFilename(), workbook };
+}
+
+// Cell values of a row, columns 1 to 24; empty cells as undefined.
+function values(sheet, r) {
+  return Array.from({ length: 24 }, (_, c) => {
+    const v = sheet.getRow(r).getCell(c + 1).value;
+    return v === null || v === '' ? undefined : v;
+  });
+}
+
+const none = { concentrada: null, seletiva: null, dividida: null, alternada: null, sustentada: null };
+
+test('the workbook: sheet, header, widths, style, one row per entry and the values', async ({ openPage, page }) => {
+  const hist = [
+    entrada(0, {
+      ...none,
+      concentrada: registro({ taxaAcerto: 86.7, tempoMedio: 485.4 }),
+      seletiva: registro({ taxaAcerto: 90.3, tempoMedio: 512 }),
+      sustentada: registro({ taxaAcerto: 75.25, tempoMedio: 390.1, statusTeste: 'PARADO' }),
+    }),
+    entrada(1, { ...none, seletiva: registro({ taxaAcerto: 90.3 }) }),
+    entrada(2, {
+      ...none,
+      dividida: { taxaAcerto: 0, statusTeste: 'BYPASSADO', abandonado: true },
+      alternada: registro({ taxaAcerto: 80, tempoMedio: 0, rt: 610 }),
+    }),
+    entrada(3, { ...none, idade: 42 }),
+    entrada(4, { ...none, sustentada: { taxa: 64, status: 'CONCLUÍDO', rt: 700 } }),
+    { nome: 'Só nome' },
+  ];
+  const { consoleLines } = await openPage({ hostConfig: hostWithHistory(hist) });
+  const { workbook } = await exportAndRead(page);
+
+  expect(workbook.worksheets.map((s) => s.name)).toEqual(['QOA Resultados']);
+  const sheet = workbook.getWorksheet('QOA Resultados');
+  expect(sheet.rowCount).toBe(hist.length + 1);
+  expect(sheet.getRow(1).values.slice(1)).toEqual(HEADERS);
+  expect(sheet.columns.map((c) => c.width)).toEqual(WIDTHS);
+  for (let c = 1; c <= 24; c++) {
+    const cell = sheet.getRow(1).getCell(c);
+    expect(cell.font).toMatchObject({ bold: true, color: { argb: 'FFFFFFFF' } });
+    expect(cell.fill).toMatchObject({ type: 'pattern', pattern: 'solid', fgColor: { argb: 'FF2E7D32' } });
+  }
+
+  const head = ['P0000000', 'Paciente 0', '30 anos, 1 meses e 2 dias', 'feminino', '01/01/2025', '10:00:00'];
+  expect(values(sheet, 2)).toEqual([...head,
+    86.7, 485.4, 'CONCLUÍDO', 90.3, 512, 'CONCLUÍDO',
+    undefined, undefined, undefined, undefined, undefined, undefined,
+    75.25, 390.1, 'PARADO', '88.5', undefined, '75.3']);
+  // Only seletiva present: the orientation index is its rate alone.
+  expect(values(sheet, 3).slice(6)).toEqual([undefined, undefined, undefined, 90.3, 450, 'CONCLUÍDO',
+    undefined, undefined, undefined, undefined, undefined, undefined, undefined, undefined, undefined,
+    '90.3', undefined, undefined]);
+  // A zero BYPASSADO record leaves its rate empty but counts 0 in the index.
+  expect(values(sheet, 4).slice(12, 24)).toEqual([undefined, undefined, 'BYPASSADO', 80, 610, 'CONCLUÍDO',
+    undefined, undefined, undefined, undefined, '40.0', undefined]);
+  // No test record: columns 7 to 24 empty; the age as stored (a number here).
+  expect(values(sheet, 5)).toEqual(['P0000003', 'Paciente 3', 42, 'feminino', '04/01/2025', '10:00:00',
+    ...Array(18).fill(undefined)]);
+  // Older field names.
+  expect(values(sheet, 6).slice(18)).toEqual([64, 700, 'CONCLUÍDO', undefined, undefined, '64.0']);
+  // Missing values leave the cell empty.
+  expect(values(sheet, 7)).toEqual([undefined, 'Só nome', ...Array(22).fill(undefined)]);
+  // The index columns hold texts, the rates numbers.
+  expect(typeof sheet.getRow(2).getCell(22).value).toBe('string');
+  expect(typeof sheet.getRow(2).getCell(7).value).toBe('number');
+
+  await expect.poll(() => consoleLines.includes(`📥 Excel exportado: ${hist.length} registros`)).toBe(true);
+});
+
+test('values that are neither text nor numbers go in as text, never as formulas or links', async ({ openPage, page }) => {
+  const hist = [entrada(0, {
+    ...none,
+    nome: { formula: 'HYPERLINK("http://127.0.0.1/x","clique")' },
+    sexo: { text: 'site', hyperlink: 'http://127.0.0.1/' },
+    idade: true,
+    data: { richText: [{ text: 'a' }] },
+    concentrada: { taxaAcerto: { formula: '1+1' }, tempoMedio: [1, 2], statusTeste: { sharedFormula: 'A1' } },
+  })];
+  await openPage({ hostConfig: hostWithHistory(hist) });
+  const { workbook } = await exportAndRead(page);
+  const row = workbook.getWorksheet('QOA Resultados').getRow(2);
+  for (let c = 1; c <= 24; c++) {
+    const cell = row.getCell(c);
+    expect([ExcelJS.ValueType.Null, ExcelJS.ValueType.String, ExcelJS.ValueType.Number]).toContain(cell.type);
+    expect(cell.formula).toBeUndefined();
+    expect(cell.hyperlink).toBeUndefined();
+  }
+  expect(row.getCell(2).value).toBe('{"formula":"HYPERLINK(\\"http://127.0.0.1/x\\",\\"clique\\")"}');
+  expect(row.getCell(3).value).toBe('true');
+  expect(row.getCell(7).value).toBe('{"formula":"1+1"}');
+  expect(row.getCell(8).value).toBe('[1,2]');
+});
+
+test('the file name carries the UTC date: 22:30 three hours behind UTC is the next day', async ({ openPage, page }) => {
+  await page.clock.setFixedTime(new Date('2025-03-10T22:30:00-03:00'));
+  await openPage({ hostConfig: hostWithHistory(historico(25)) });
+  const { name, workbook } = await exportAndRead(page);
+  expect(name).toBe('QOA_Resultados_2025-03-11.xlsx');
+  // Every entry, not only the 20 the panel shows.
+  expect(workbook.getWorksheet('QOA Resultados').rowCount).toBe(26);
+});
+
+test('an empty history or a missing library gives its message and no file', async ({ openPage, page }) => {
+  let downloads = 0;
+  page.on('download', () => { downloads += 1; });
+  const { dialogs } = await openPage();
+  await page.evaluate(() => exportarExcel());
+  expect(dialogs).toEqual([{ type: 'alert', message: 'Nenhum dado para exportar.' }]);
+
+  await page.evaluate(async () => {
+    window.__stubHost.files[await obterCaminhoHistorico()] = JSON.stringify([{ nome: 'A' }]);
+    delete window.ExcelJS;
+    return exportarExcel();
+  });
+  expect(dialogs[1]).toEqual({ type: 'alert', message: 'Biblioteca ExcelJS não carregada.' });
+  await page.waitForTimeout(100);
+  expect(downloads).toBe(0);
+});
+
+test('the export button on the panel downloads the workbook', async ({ openPage, page }) => {
+  await openPage({ hostConfig: hostWithHistory(historico(3)) });
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: '📥 Exportar Excel' }).click(),
+  ]);
+  expect(download.suggestedFilename()).toMatch(/^QOA_Resultados_\d{4}-\d\d-\d\d\.xlsx$/);
+});
