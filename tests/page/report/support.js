@@ -43,7 +43,7 @@ function pdfImageCount(bytes) {
   const file = tmpFile(bytes, '.pdf');
   try {
     const out = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
-    return out.split('\n').slice(2).filter((l) => /\simage\s/.test(l)).length;
+    return out.split('\n').slice(2).filter((l) => l.trim().split(/\s+/)[2] === 'image').length;
   } finally {
     fs.unlinkSync(file);
   }
