@@ -181,8 +181,11 @@ function runTrialConc() {
             event.preventDefault();
             // Uma seta segurada desde antes do par não é resposta a ele.
             if (TestesComum.ehRepeticao(event) || resposta !== null) return;
+            var tempo = TestesComum.tempoDoEvento(event) - inicio;
+            // Tecla apertada ainda na fixação e entregue depois: não é resposta ao par.
+            if (tempo < 0) return;
             resposta = event.key;
-            rt = TestesComum.tempoDoEvento(event) - inicio;
+            rt = tempo;
             removerResposta();
         });
 

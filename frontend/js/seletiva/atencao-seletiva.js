@@ -313,6 +313,8 @@ function checkResponse(event) {
     if (respondeuAnimalAnterior) return;
 
     var rt = TestesComum.tempoDoEvento(event) - startTimeSeletiva;
+    // Toque feito antes deste animal surgir (entregue atrasado): não é resposta a ele.
+    if (!firstCall && rt < 0) return;
     respondeuAnimalAnterior = true;
 
     if (currentAnimal === 'leao') {
