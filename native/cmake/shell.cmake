@@ -58,7 +58,8 @@ endif()
 file(GLOB QOA_SHELL_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/*.test.cpp)
 if(QOA_SHELL_TESTS)
   add_executable(qoa_shell_tests ${QOA_SHELL_TESTS})
-  target_link_libraries(qoa_shell_tests PRIVATE qoa_shell GTest::gtest)
+  target_link_libraries(qoa_shell_tests PRIVATE qoa_shell GTest::gtest_main)
+  target_include_directories(qoa_shell_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell)
   gtest_discover_tests(qoa_shell_tests
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1"
     DISCOVERY_TIMEOUT 30)

@@ -1,0 +1,110 @@
+// Shared helpers of the shell tests: a temporary home per test and a script of
+// steps run inside the application's event loop.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/startup.h"
+
+namespace qoa::shell::test_support {
+
+// HOME, XDG folders, Desktop and Documents in a fresh temporary folder.
+struct TempHome {
+    std::filesystem::path root;
+    TempHome() {
+        char tmpl[] = "/tmp/qoa-shell-test-XXXXXX";
+        root = ::mkdtemp(tmpl);
+        for (const char* d : {"Desktop", "Documents", ".config", ".local/share", ".cache"})
+            std::filesystem::create_directories(root / d);
+        ::setenv("HOME", root.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root / ".config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root / ".local/share").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root / ".cache").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    }
+    ~TempHome() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+// Runs each step in turn, polling it until it returns true. A step that does
+// not get there in time ends the loop with exit code 99 and names itself.
+class Script {
+public:
+    using Step = std::function<bool()>;
+    Script& then(std::string name, Step step) {
+        steps_.push_back({std::move(name), std::move(step)});
+        return *this;
+    }
+    void start(int timeout_ms = 20000) {
+        timeout_ms_ = timeout_ms;
+        next();
+    }
+    std::string failed_step;
+    bool finished = false;
+
+private:
+    void next() {
+        if (index_ >= steps_.size()) {
+            finished = true;
+            return;
+        }
+        elapsed_ = 0;
+        poll();
+    }
+    void poll() {
+        if (steps_[index_].second()) {
+            ++index_;
+            QTimer::singleShot(0, [this] { next(); });
+            return;
+        }
+        elapsed_ += 20;
+        if (elapsed_ > timeout_ms_) {
+            failed_step = steps_[index_].first;
+            QCoreApplication::exit(99);
+            return;
+        }
+        QTimer::singleShot(20, [this] { poll(); });
+    }
+    std::vector<std::pair<std::string, Step>> steps_;
+    size_t index_ = 0;
+    int elapsed_ = 0;
+    int timeout_ms_ = 20000;
+};
+
+// The visible message boxes with that title, oldest first.
+inline std::vector<QMessageBox*> boxes_titled(const QString& title) {
+    std::vector<QMessageBox*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->windowTitle() == title)
+            found.push_back(b);
+    return found;
+}
+
+inline QAbstractButton* button_labelled(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+inline int run_app(StartupSeams seams) {
+    static char name[] = "qoa_shell_tests";
+    char* argv[] = {name, nullptr};
+    seams.keep_stderr = true;
+    return run_main(1, argv, seams);
+}
+
+}  // namespace qoa::shell::test_support
