@@ -1,0 +1,175 @@
+// The host object's native dialogs, and local storage written just before
+// "Sair" found again by the next start.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QWebEnginePage>
+
+#include <unistd.h>
+
+#include "shell/main_window.h"
+#include "support.h"
+
+using namespace qoa::shell;
+using namespace qoa::shell::test_support;
+
+namespace {
+
+QFileDialog* open_file_dialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+// Runs a page expression and keeps its value once it has settled.
+struct PageValue {
+    QVariant value;
+    bool done = false;
+    void ask(QWebEnginePage* page, const QString& expression) {
+        done = false;
+        page->runJavaScript(QStringLiteral("window.__v = undefined; Promise.resolve().then(() => %1)"
+                                           ".then(v => { window.__v = {v}; }, e => { window.__v = {e: String(e)}; });")
+                                .arg(expression));
+    }
+    bool poll(QWebEnginePage* page) {
+        page->runJavaScript(QStringLiteral("window.__v"), [this](const QVariant& v) {
+            if (v.isValid() && !v.isNull()) {
+                value = v;
+                done = true;
+            }
+        });
+        return done;
+    }
+};
+
+}  // namespace
+
+TEST(HostDialogs, SaveConfirmAndAskAreNativeAndAnswerThePage) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    PageValue saved, confirmed, asked;
+    QString save_filter, confirm_title, cancel_label, ask_yes_label;
+    const QString chosen = QString::fromStdString((home.root / "Desktop" / "laudo.pdf").string());
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = app.window_by_label("main")->page();
+        script
+            .then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("save", [&, page] {
+                saved.ask(page, "window.__NATIVO__.dialog.save({ defaultPath: 'laudo.pdf', "
+                                "filters: [{ name: 'PDF', extensions: ['pdf'] }] })");
+                return true;
+            })
+            .then("save dialog", [&] {
+                QFileDialog* d = open_file_dialog();
+                if (!d) return false;
+                save_filter = d->selectedNameFilter();
+                d->selectFile(chosen);
+                static_cast<QDialog*>(d)->accept();
+                return true;
+            })
+            .then("save answered", [&, page] { return saved.poll(page); })
+            .then("confirm", [&, page] {
+                confirmed.ask(page, "window.__NATIVO__.dialog.confirm('Deseja finalizar?')");
+                return true;
+            })
+            .then("confirm box", [&] {
+                auto boxes = boxes_titled(QStringLiteral("QOA 2.3"));
+                if (boxes.empty()) return false;
+                confirm_title = boxes[0]->windowTitle();
+                cancel_label = boxes[0]->button(QMessageBox::Cancel)->text();
+                boxes[0]->button(QMessageBox::Cancel)->click();
+                return true;
+            })
+            .then("confirm answered", [&, page] { return confirmed.poll(page); })
+            .then("ask", [&, page] {
+                asked.ask(page, "window.__NATIVO__.dialog.ask('Limpar o histórico?')");
+                return true;
+            })
+            .then("ask box", [&] {
+                auto boxes = boxes_titled(QStringLiteral("QOA 2.3"));
+                if (boxes.empty()) return false;
+                ask_yes_label = boxes[0]->button(QMessageBox::Yes)->text();
+                boxes[0]->button(QMessageBox::Yes)->click();
+                return true;
+            })
+            .then("ask answered", [&, page] {
+                if (!asked.poll(page)) return false;
+                QCoreApplication::exit(7);
+                return true;
+            });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step;
+    EXPECT_EQ(save_filter, QStringLiteral("PDF (*.pdf)"));
+    EXPECT_EQ(saved.value.toMap().value("v").toString(), chosen);
+    EXPECT_EQ(confirmed.value.toMap().value("v"), QVariant(false));
+    EXPECT_EQ(asked.value.toMap().value("v"), QVariant(true));
+    EXPECT_EQ(confirm_title, QStringLiteral("QOA 2.3"));
+    // Qt's own buttons speak Portuguese.
+    EXPECT_EQ(cancel_label, QStringLiteral("Cancelar"));
+    EXPECT_EQ(ask_yes_label.remove(QLatin1Char('&')), QStringLiteral("Sim"));
+}
+
+namespace {
+
+const QString kCloseTitle = QString::fromUtf8("QOA 2.3 \u2014 Fechar");
+
+// First run, in a child process: write local storage, then answer "Sair".
+void write_storage_then_sair() {
+    Script script;
+    StartupSeams seams;
+    PageValue written;
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = app.window_by_label("main")->page();
+        script
+            .then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("write", [&, page] {
+                written.ask(page, "localStorage.setItem('nome', 'Ana Lúcia')");
+                return true;
+            })
+            .then("written", [&, page] { return written.poll(page); })
+            .then("close", [&] {
+                app.window_by_label("main")->close();
+                return true;
+            })
+            .then("Sair", [&] {
+                auto boxes = boxes_titled(kCloseTitle);
+                if (boxes.empty()) return false;
+                button_labelled(boxes[0], QStringLiteral("Sair"))->click();
+                return true;
+            })
+            .then("ended by Sair", [] { return false; });
+        script.start(10000);
+    };
+    ::_exit(run_app(seams));
+}
+
+}  // namespace
+
+TEST(CloseQuestion, SairExitsTheProcessWithZeroAndKeepsLocalStorage) {
+    TempHome home;
+    EXPECT_EXIT(write_storage_then_sair(), ::testing::ExitedWithCode(0), "");
+
+    Script script;
+    StartupSeams seams;
+    PageValue read;
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = app.window_by_label("main")->page();
+        script
+            .then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("read", [&, page] {
+                read.ask(page, "localStorage.getItem('nome')");
+                return true;
+            })
+            .then("value", [&, page] {
+                if (!read.poll(page)) return false;
+                QCoreApplication::exit(7);
+                return true;
+            });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step;
+    EXPECT_EQ(read.value.toMap().value("v").toString(), QString::fromUtf8("Ana Lúcia"));
+}
