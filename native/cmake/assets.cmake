@@ -57,11 +57,18 @@ add_custom_command(
 # The blob is referred to in place: the assembler copies the file into .rodata.
 file(CONFIGURE OUTPUT ${QOA_ASSET_OUT}/asset_blob.cpp CONTENT [=[
 // Generated: places the compressed page assets in read-only data.
+#if defined(_WIN32)
+#define QOA_ASSET_SECTION ".section .rdata,\"dr\"\n"
+#define QOA_ASSET_HIDDEN ""
+#else
+#define QOA_ASSET_SECTION ".section .rodata.qoa_assets,\"a\"\n"
+#define QOA_ASSET_HIDDEN ".hidden qoa_asset_blob\n"
+#endif
 __asm__(
-    ".section .rodata.qoa_assets,\"a\"\n"
+    QOA_ASSET_SECTION
     ".balign 16\n"
     ".globl qoa_asset_blob\n"
-    ".hidden qoa_asset_blob\n"
+    QOA_ASSET_HIDDEN
     "qoa_asset_blob:\n"
     ".incbin \"@QOA_ASSET_OUT@/assets.bin\"\n"
     ".byte 0\n"

@@ -13,7 +13,12 @@ add_library(qoa_core STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/src/core/settings.cpp)
 target_include_directories(qoa_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(qoa_core PRIVATE nlohmann_json::nlohmann_json)
-target_compile_options(qoa_core PRIVATE -Wall -Wextra)
+if(WIN32)
+  # Known folders, their memory, and the credential store.
+  target_link_libraries(qoa_core PRIVATE shell32 ole32 advapi32)
+else()
+  target_compile_options(qoa_core PRIVATE -Wall -Wextra)
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/assets.cmake)
 

@@ -6,21 +6,122 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+
+#include "core/win/wide.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "core/paths.h"
 
 namespace qoa::core {
 
+namespace {
+
+std::string system_message(int err) {
+#ifdef _WIN32
+    wchar_t* buf = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, static_cast<DWORD>(err), 0, reinterpret_cast<LPWSTR>(&buf),
+                             0, nullptr);
+    std::string msg = n ? to_utf8(std::wstring_view(buf, n)) : "Unknown error";
+    LocalFree(buf);
+    return msg;
+#else
+    return std::system_category().message(err);
+#endif
+}
+
+}  // namespace
+
 std::string os_error_text(int err) {
-    std::string msg = std::system_category().message(err);
+    std::string msg = system_message(err);
     while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r' || msg.back() == ' ' ||
                             msg.back() == '\t'))
         msg.pop_back();
     return sanitize_utf8(msg) + " (os error " + std::to_string(err) + ")";
 }
+
+#ifdef _WIN32
+
+namespace {
+
+IoOutcome fail(DWORD err) { return {false, os_error_text(static_cast<int>(err))}; }
+
+}  // namespace
+
+IoOutcome read_text_file(const std::string& path, std::string& content) {
+    content.clear();
+    HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(h, &size) && size.QuadPart > 0)
+        content.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+            DWORD err = GetLastError();
+            CloseHandle(h);
+            content.clear();
+            return fail(err);
+        }
+        if (n == 0) break;
+        content.append(buf, n);
+    }
+    CloseHandle(h);
+    if (!is_valid_utf8(content)) {
+        content.clear();
+        return {false, "stream did not contain valid UTF-8"};
+    }
+    return {true, {}};
+}
+
+IoOutcome write_file_atomic(const std::string& path, std::string_view data) {
+    if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
+    const std::wstring target = to_wide(path);
+    DWORD attrs = GetFileAttributesW(target.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
+        return fail(ERROR_ACCESS_DENIED);
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+        return fail(ERROR_ACCESS_DENIED);
+
+    std::random_device rd;
+    const std::wstring tmp = target + L".~" + std::to_wstring(rd()) + L".tmp";
+    HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
+    const auto abandon = [&](DWORD err) {
+        CloseHandle(h);
+        DeleteFileW(tmp.c_str());
+        return fail(err);
+    };
+    for (std::size_t off = 0; off < data.size();) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - off, 1u << 30));
+        DWORD n = 0;
+        if (!WriteFile(h, data.data() + off, chunk, &n, nullptr)) return abandon(GetLastError());
+        off += n;
+    }
+    if (!FlushFileBuffers(h)) return abandon(GetLastError());
+    CloseHandle(h);
+    if (!MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DWORD err = GetLastError();
+        DeleteFileW(tmp.c_str());
+        return fail(err);
+    }
+    return {true, {}};
+}
+
+#else
 
 namespace {
 
@@ -148,9 +249,15 @@ IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {
     return {true, {}};
 }
 
+#endif
+
 IoOutcome create_folders(const std::string& path) {
     std::error_code ec;
+#ifdef _WIN32
+    std::filesystem::create_directories(std::filesystem::path(to_wide(path)), ec);
+#else
     std::filesystem::create_directories(std::filesystem::path(path), ec);
+#endif
     if (ec) return fail(ec.value());
     return {true, {}};
 }

@@ -4,11 +4,51 @@
 #include <fstream>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include "core/win/wide.h"
+#else
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace qoa::core {
+
+#ifdef _WIN32
+
+namespace {
+
+std::optional<std::string> known_folder(REFKNOWNFOLDERID id) {
+    PWSTR p = nullptr;
+    std::optional<std::string> out;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &p)) && p) {
+        DWORD attrs = GetFileAttributesW(p);
+        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+            out = to_utf8(p);
+            while (out->size() > 3 && (out->back() == '\\' || out->back() == '/')) out->pop_back();
+        }
+    }
+    CoTaskMemFree(p);
+    return out;
+}
+
+}  // namespace
+
+std::string home_dir() {
+    const wchar_t* v = _wgetenv(L"USERPROFILE");
+    return v ? to_utf8(v) : std::string();
+}
+
+std::optional<std::string> desktop_dir() { return known_folder(FOLDERID_Desktop); }
+
+std::optional<std::string> documents_dir() { return known_folder(FOLDERID_Documents); }
+
+#else
+
 namespace {
 
 std::string env(const char* name) {
@@ -88,5 +128,7 @@ std::string home_dir() {
 std::optional<std::string> desktop_dir() { return user_dir("XDG_DESKTOP_DIR", "Desktop"); }
 
 std::optional<std::string> documents_dir() { return user_dir("XDG_DOCUMENTS_DIR", "Documents"); }
+
+#endif
 
 }  // namespace qoa::core

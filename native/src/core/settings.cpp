@@ -2,11 +2,22 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <wincred.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/win/wide.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +64,52 @@ std::string Settings::update_endpoint() const {
     return "https://" + update_host + update_manifest_path;
 }
 
+#ifdef _WIN32
+
+std::string settings_file_path() {
+    const wchar_t* appdata = _wgetenv(L"APPDATA");
+    return (appdata ? to_utf8(appdata) : home_dir()) + "\\qoa\\settings.json";
+}
+
+namespace {
+
+// The key kept in the Windows credential store as the generic credential "qoa/aiKey"
+// (cmdkey /generic:qoa/aiKey /user:qoa /pass:KEY stores it as UTF-16).
+std::string credential_key() {
+    PCREDENTIALW cred = nullptr;
+    std::string key;
+    if (CredReadW(L"qoa/aiKey", CRED_TYPE_GENERIC, 0, &cred) && cred) {
+        const auto* blob = reinterpret_cast<const wchar_t*>(cred->CredentialBlob);
+        key = to_utf8(std::wstring_view(blob, cred->CredentialBlobSize / sizeof(wchar_t)));
+        SecureZeroMemory(cred->CredentialBlob, cred->CredentialBlobSize);
+        CredFree(cred);
+    }
+    return trimmed(key);
+}
+
+}  // namespace
+
+Settings load_settings() {
+    Settings s;
+    std::string text;
+    {
+        std::ifstream in(std::filesystem::path(to_wide(settings_file_path())), std::ios::binary);
+        if (in) text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) j = nlohmann::json::object();
+    // The per-user application data folder is private to its owner by default.
+    s.ai_key = credential_key();
+    if (s.ai_key.empty()) s.ai_key = string_member(j, "aiKey");
+    if (std::string o = https_origin(string_member(j, "aiOrigin")); !o.empty()) s.ai_origin = o;
+    if (std::string h = string_member(j, "updateHost"); only_chars(h, ".-")) s.update_host = h;
+    if (std::string k = string_member(j, "updatePublicKey"); only_chars(k, "+/="))
+        s.update_public_key = k;
+    return s;
+}
+
+#else
+
 std::string settings_file_path() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     std::string config = xdg && xdg[0] == '/' ? std::string(xdg) : home_dir() + "/.config";
@@ -85,5 +142,7 @@ Settings load_settings() {
         s.update_public_key = k;
     return s;
 }
+
+#endif
 
 }  // namespace qoa::core
