@@ -81,14 +81,14 @@ int run_main(int argc, char** argv, const StartupSeams& seams) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     int rc = pthread_attr_setstacksize(&attr, kContextStackBytes);
-    pthread_t thread{};
-    if (rc == 0) rc = seams.thread_error ? seams.thread_error : pthread_create(&thread, &attr, build_context_on_thread, &job);
+    pthread_t context_thread{};
+    if (rc == 0) rc = seams.thread_error ? seams.thread_error : pthread_create(&context_thread, &attr, build_context_on_thread, &job);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
         fatal_report(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
         return kFatalExitCode;
     }
-    pthread_join(thread, nullptr);
+    pthread_join(context_thread, nullptr);
     if (!job.context) {
         fatal_report("the generated application context failed during its creation");
         return kFatalExitCode;
