@@ -14,6 +14,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
+#include <QWebEngineView>
 
 #include <csignal>
 #include <cstdlib>
@@ -248,6 +249,8 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
         }
         if (wc.maximized) window->showMaximized();
         else window->show();
+        window->activateWindow();
+        window->view()->setFocus();  // the tests read key presses on the whole page
         if (after_setup) after_setup(*app);
     });
 
