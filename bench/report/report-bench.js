@@ -1,0 +1,83 @@
+#!/usr/bin/env node
+// Times the PDF report of the full simulated set (document definition built
+// from the store, chart picture placed, pdfmake output to PDF bytes) against
+// pdfmake alone building an identical, already-built document definition.
+// Prints the medians and their ratio; the goal is a ratio within 1.3x.
+//
+//   node bench/report/report-bench.js [runs]
+const { chromium } = require('@playwright/test');
+const { chromiumLaunchOptions } = require('../../tests/support/chromium');
+const { serveFrontend } = require('../../tests/page/support/serve-frontend');
+
+const RUNS = Number(process.argv[2]) || 31;
+const GOAL = 1.3;
+
+async function main() {
+  const browser = await chromium.launch(chromiumLaunchOptions());
+  try {
+    const page = await browser.newPage({ baseURL: 'http://qoa.test/' });
+    await serveFrontend(page);
+    await page.goto('/index.html');
+    const result = await page.evaluate(async (runs) => {
+      gerarDadosSimulados();
+      window.historicoExecucoes = {
+        seletiva: [{ execucao: 1, motivo: 'PARADO', timestamp: '10:00:00', dados: { taxaAcerto: 40 } }],
+      };
+      const laudo = {
+        parecer: Array.from({ length: 4 }, (_, i) => `Paragrafo ${i + 1} do parecer clinico. `.repeat(30)).join('\n\n'),
+        estrategia: 'Estrategia do paciente. '.repeat(40),
+      };
+      // One chart picture for every run: the chart's fixed 500 ms delay is not page work.
+      const testes = testesRealizadosRelatorio(resultadosQOA);
+      const imagem = await gerarGraficoPerformance(testes, resultadosQOA);
+
+      const toBytes = (doc) => new Promise((resolve) => pdfMake.createPdf(doc).getBuffer(resolve));
+      const report = async () => {
+        const doc = montarDocumentoRelatorio(resultadosQOA, laudo);
+        inserirGraficoRelatorio(doc, imagem);
+        return toBytes(doc);
+      };
+      // The same definition, built once beforehand: only pdfmake's work remains.
+      const template = montarDocumentoRelatorio(resultadosQOA, laudo);
+      inserirGraficoRelatorio(template, imagem);
+      // pdfmake marks up the nodes it lays out: each run gets fresh copies.
+      const footer = template.footer;
+      const layout = template.header.layout;
+      const frozen = JSON.stringify({ ...template, footer: undefined });
+      const plain = () => {
+        const doc = JSON.parse(frozen);
+        doc.header.layout = layout;
+        doc.footer = footer;
+        return toBytes(doc);
+      };
+
+      const time = async (fn) => {
+        const t0 = performance.now();
+        const bytes = await fn();
+        return { ms: performance.now() - t0, size: bytes.length };
+      };
+      for (let i = 0; i < 5; i++) { await report(); await plain(); }
+      const a = [];
+      const b = [];
+      let sizes = null;
+      for (let i = 0; i < runs; i++) {
+        // Alternate the order so that neither side always runs on a warmer heap.
+        const [x, y] = i % 2 ? [await time(plain), await time(report)].reverse() : [await time(report), await time(plain)];
+        a.push(x.ms);
+        b.push(y.ms);
+        sizes = [x.size, y.size];
+      }
+      const median = (v) => { const s = [...v].sort((p, q) => p - q); return s[Math.floor(s.length / 2)]; };
+      return { report: median(a), plain: median(b), sizes };
+    }, RUNS);
+    const ratio = result.report / result.plain;
+    console.log(`report (store -> PDF bytes): median ${result.report.toFixed(1)} ms, ${result.sizes[0]} bytes`);
+    console.log(`pdfmake alone, same document: median ${result.plain.toFixed(1)} ms, ${result.sizes[1]} bytes`);
+    console.log(`ratio ${ratio.toFixed(3)}x (goal within ${GOAL}x): ${ratio <= GOAL ? 'met' : 'NOT met'}`);
+    process.exitCode = ratio <= GOAL ? 0 : 1;
+  } finally {
+    await browser.close();
+  }
+}
+
+main().catch((err) => { console.error(err); process.exit(2); });
