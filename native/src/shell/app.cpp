@@ -238,6 +238,8 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
         const auto& wc = app->ctx_.config.main_window;
         auto* window = new MainWindow(*app, QString::fromStdString(wc.label));
         app->windows_.emplace_back(window);
+        // However the window goes, the loop ends with it.
+        QObject::connect(window, &QObject::destroyed, &qapp, [] { QCoreApplication::exit(0); });
         window->resize(wc.width, wc.height);
         if (!app->ctx_.window_icon.isEmpty()) window->setWindowIcon(QIcon(app->ctx_.window_icon));
         if (setup) {
