@@ -1,0 +1,60 @@
+// A test whose screen is left by skip or back before its stimuli begin does not go on
+// unseen: nothing of it runs later, it takes no presses, and it can be started again.
+const { test, expect } = require('../support/fixtures');
+const { abrirTeste, mostrarTela } = require('./apoio');
+
+const CASOS = [
+  { teste: 'alternada', tela: 'paginaTesteAlternado', botao: 'iniciarAlternado', acao: 'bypassarTestes', fase: 'instructions', espera: 0 },
+  { teste: 'alternada', tela: 'paginaTesteAlternado', botao: 'iniciarAlternado', acao: 'voltarTeste', fase: 'countdown', espera: 0 },
+  { teste: 'sustentada', tela: 'testeSustentada', botao: 'iniciarSustentada', acao: 'voltarTeste', fase: 'instructions', espera: 1000 },
+  { teste: 'sustentada', tela: 'testeSustentada', botao: 'iniciarSustentada', acao: 'voltarTeste', fase: 'countdown', espera: 1000 },
+];
+
+for (const c of CASOS) {
+  test(`${c.teste}: ${c.acao} during the ${c.fase} stops it for good, and it can start again`, async ({ page, openPage }) => {
+    const { consoleLines, pageErrors } = await abrirTeste(page, openPage, { tela: c.tela });
+    const comecou = () => consoleLines.some((l) => l === '⏱️ EXECUÇÃO INICIADA' || l.startsWith('SEQUENCIA GERADA'));
+    await page.click(`#${c.botao}`);
+    await page.clock.runFor(c.espera);
+    if (c.fase === 'countdown') {
+      await page.getByRole('button', { name: 'ENTENDI - INICIAR' }).click();
+      await page.clock.runFor(2000);
+    }
+    await page.evaluate((acao) => window[acao](), c.acao);
+    await expect(page.locator(`#${c.tela}`)).toBeHidden();
+    await page.evaluate(() => {
+      window.__espacos = [];
+      document.addEventListener('keydown', (e) => { if (e.code === 'Space') window.__espacos.push(e.defaultPrevented); });
+    });
+    for (let i = 0; i < 5; i++) {
+      await page.clock.runFor(3000);
+      await page.keyboard.press('Space');
+    }
+    await page.clock.runFor(700000);
+    expect(comecou()).toBe(false);
+    expect(await page.evaluate((k) => ({ guardado: k in resultadosQOA, espacos: window.__espacos }), c.teste))
+      .toEqual({ guardado: false, espacos: [false, false, false, false, false] });
+
+    // Back on its screen the test is at its starting point and runs when started.
+    await mostrarTela(page, c.tela);
+    await expect(page.locator(`#${c.botao}`)).toBeVisible();
+    await expect(page.getByRole('button', { name: 'ENTENDI - INICIAR' })).toHaveCount(0);
+    await page.click(`#${c.botao}`);
+    await page.clock.runFor(c.espera);
+    await page.getByRole('button', { name: 'ENTENDI - INICIAR' }).click();
+    await page.clock.runFor(7000);
+    expect(comecou()).toBe(true);
+    expect(pageErrors).toEqual([]);
+  });
+}
+
+test('dividida: a skip during its instructions stops it; with no progress nothing is stored', async ({ page, openPage }) => {
+  const { consoleLines } = await abrirTeste(page, openPage, { tela: 'testeDividida' });
+  await page.click('#iniciarDividida');
+  await page.evaluate(() => bypassarTestes());
+  await expect(page.locator('#paginaTesteAlternado')).toBeVisible();
+  await page.clock.runFor(400000);
+  expect(await page.evaluate(() => ({ rodando: isTesteDivididaRunning, guardado: 'dividida' in resultadosQOA })))
+    .toEqual({ rodando: false, guardado: false });
+  expect(consoleLines.filter((l) => l.startsWith('🎯 1/') || l.startsWith('🏁'))).toEqual([]);
+});
