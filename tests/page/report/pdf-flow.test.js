@@ -185,6 +185,7 @@ test.describe('the AI wait', () => {
   test('the notice shows while waiting; skip ends it within 200 ms and a late answer makes no second PDF', async ({ openPage }) => {
     const { page, consoleLines } = await openPage({ hostConfig: { aiKey: KEY, aiOrigin: ai.origin } });
     ai.answerText('PARECER: tarde demais.', 2500);
+    await page.clock.install();
     await page.evaluate(() => { gerarDadosSimulados(); window.__relatorio = gerarRelatorioPDF(); });
     const aviso = page.locator('#avisoIA');
     await expect(aviso).toBeVisible();
@@ -196,11 +197,13 @@ test.describe('the AI wait', () => {
       return [s.position, s.zIndex, s.backgroundColor, s.color, s.borderRadius, s.padding];
     });
     expect(style).toEqual(['fixed', '99999', 'rgb(44, 62, 80)', 'rgb(255, 255, 255)', '12px', '30px 40px']);
-    const t0 = Date.now();
+    await page.clock.runFor(1_000);
     await page.locator('#pularIA').click();
-    await expect(aviso).toHaveCount(0, { timeout: 1000 });
-    expect(Date.now() - t0).toBeLessThan(1000);
+    // The next poll, at most 200 ms later, ends the wait.
+    await page.clock.runFor(200);
+    await expect(aviso).toHaveCount(0);
     expect(consoleLines).toContain('⏭️ Usuário pulou a IA');
+    await page.clock.resume();
     const { binaries } = await waitForHostedSave(page);
     const text = pdfText(Buffer.from(Object.values(binaries)[0], 'base64'));
     expect(text).not.toContain('ANÁLISE CLÍNICA ASSISTIDA POR IA');
