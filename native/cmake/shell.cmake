@@ -41,6 +41,10 @@ add_executable(qoa ${QOA_EXE_SOURCES})
 target_link_libraries(qoa PRIVATE qoa_shell)
 if(WIN32)
   set_target_properties(qoa PROPERTIES WIN32_EXECUTABLE ON)
+  if(MSVC)
+    # The resource script carries the one manifest; the linker adds none of its own.
+    target_link_options(qoa PRIVATE /MANIFEST:NO)
+  endif()
 endif()
 
 if(UNIX AND NOT APPLE)

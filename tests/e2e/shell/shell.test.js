@@ -62,8 +62,10 @@ test.describe('host object', () => {
   }, [cmd, args, args === 'bytes']);
 
   test('commands answer with their exact texts and files land where they belong', async ({ launchApp }) => {
-    const app = await launchApp({ settings: { aiKey: 'k'.repeat(39) } });
+    const app = await launchApp({ settings: { aiKey: 'k'.repeat(39), aiOrigin: 'https://ia.example.org' } });
     const { page } = app;
+    // The page gets the service's origin, never the key.
+    expect(await page.evaluate(() => JSON.stringify(window.__NATIVO__.config))).toBe('{"aiOrigin":"https://ia.example.org"}');
     const results = path.join(app.desktop, 'QOA_resultados.json');
 
     expect(await invoke(page, 'salvar_resultados', { nomeArquivo: 'QOA_resultados.json', conteudo: '{"ok":"ç"}' }))
