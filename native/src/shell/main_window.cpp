@@ -28,8 +28,9 @@ HostBridge::HostBridge(App& app, MainWindow* window) : QObject(window), app_(app
 
 void HostBridge::call(int id, const QString& facility, const QString& operation, const QString& args_json) {
     QPointer<HostBridge> self(this);
-    Reply reply([self, id](bool ok, const QJsonValue& value) {
-        if (self) emit self->replied(id, ok, to_value_json(value));
+    const quint64 generation = generation_;
+    Reply reply([self, id, generation](bool ok, const QJsonValue& value) {
+        if (self && self->generation_ == generation) emit self->replied(id, ok, to_value_json(value));
     });
     QJsonParseError err{};
     QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + args_json.toUtf8() + "]", &err);
@@ -81,6 +82,7 @@ MainWindow::MainWindow(App& app, const QString& label) {
     bridge_ = new HostBridge(app, this);
     channel_->registerObject(QStringLiteral("host"), bridge_);
     page_->setWebChannel(channel_);
+    connect(page_, &QWebEnginePage::loadStarted, bridge_, &HostBridge::page_reloaded);
 
     QWebEngineScript script;
     script.setName(QStringLiteral("qoa-host"));

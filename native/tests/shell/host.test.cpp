@@ -173,3 +173,66 @@ TEST(CloseQuestion, SairExitsTheProcessWithZeroAndKeepsLocalStorage) {
     EXPECT_EQ(run_app(seams), 7) << script.failed_step;
     EXPECT_EQ(read.value.toMap().value("v").toString(), QString::fromUtf8("Ana Lúcia"));
 }
+
+TEST(HostDialogs, AnAnswerMeantForAReloadedPageDoesNotSettleTheNewPagesCall) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    PageValue confirmed;
+    int loads = 0, loads_before_reload = 0;
+    constexpr int kOldCalls = 6;
+    auto open_dialogs = [] {
+        std::vector<QFileDialog*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) found.push_back(d);
+        return found;
+    };
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = app.window_by_label("main")->page();
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, [&loads] { ++loads; });
+        script
+            .then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("settle", [n = 0]() mutable { return ++n > 50; })
+            .then("old page opens dialogs", [page] {
+                page->runJavaScript(QStringLiteral("for (let i = 0; i < %1; i++) window.__NATIVO__.dialog.save({})")
+                                        .arg(kOldCalls));
+                return true;
+            })
+            .then("dialogs up, reload", [&, page] {
+                if (open_dialogs().size() < size_t(kOldCalls)) return false;
+                loads_before_reload = loads;
+                page->runJavaScript(QStringLiteral("location.reload()"));
+                return true;
+            })
+            .then("reloaded", [&] { return loads > loads_before_reload; })
+            .then("settle again", [n = 0]() mutable { return ++n > 50; })
+            .then("new page asks", [&, page] {
+                // Numbered like one of the old page's calls still open.
+                confirmed.ask(page, "window.__NATIVO__.dialog.confirm('Nova pergunta?')");
+                return true;
+            })
+            .then("box up", [] { return !boxes_titled(QStringLiteral("QOA 2.3")).empty(); })
+            .then("old dialogs answered", [&] {
+                for (QFileDialog* d : open_dialogs()) {
+                    d->selectFile(QString::fromStdString((home.root / "Desktop" / "velho.pdf").string()));
+                    static_cast<QDialog*>(d)->accept();
+                }
+                return true;
+            })
+            .then("settle once more", [n = 0]() mutable { return ++n > 10; })
+            .then("still waiting", [&, page] {
+                confirmed.poll(page);
+                EXPECT_FALSE(confirmed.done) << "settled by the old page's answer";
+                boxes_titled(QStringLiteral("QOA 2.3"))[0]->button(QMessageBox::Ok)->click();
+                return true;
+            })
+            .then("answered", [&, page] {
+                if (!confirmed.poll(page)) return false;
+                QCoreApplication::exit(7);
+                return true;
+            });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step;
+    EXPECT_EQ(confirmed.value.toMap().value("v"), QVariant(true));
+}
