@@ -50,6 +50,8 @@ static QWidget* box_parent(QWebEnginePage* page) {
 
 void Page::javaScriptAlert(const QUrl&, const QString& msg) {
     QMessageBox box(QMessageBox::Information, default_box_title(), msg, QMessageBox::Ok, box_parent(this));
+    // Modal to the main window only, so a close question stays answerable meanwhile.
+    box.setWindowModality(Qt::WindowModal);
     box.exec();
 }
 
@@ -57,6 +59,7 @@ bool Page::javaScriptConfirm(const QUrl&, const QString& msg) {
     QMessageBox box(QMessageBox::Question, default_box_title(), msg, QMessageBox::Ok | QMessageBox::Cancel,
                     box_parent(this));
     box.setEscapeButton(QMessageBox::Cancel);
+    box.setWindowModality(Qt::WindowModal);
     return box.exec() == QMessageBox::Ok;
 }
 

@@ -141,3 +141,45 @@ TEST(CloseQuestion, OtherWindowEventsAskNothing) {
     };
     EXPECT_EQ(run_app(seams), 7) << script.failed_step;
 }
+
+TEST(CloseQuestion, CanBeAnsweredWhileAPageAlertIsOpen) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    bool alert_still_open = false, alert_window_modal = false;
+    seams.after_setup = [&](App& app) {
+        script
+            .then("page loaded", [&] { return !main_window(app)->page()->title().isEmpty(); })
+            .then("alert", [&] {
+                main_window(app)->page()->runJavaScript(QStringLiteral("alert('Teste em andamento')"));
+                return true;
+            })
+            .then("alert up", [&] {
+                auto boxes = boxes_titled(QStringLiteral("QOA 2.3"));
+                if (boxes.empty()) return false;
+                // Modal to the main window only: the ownerless question is not blocked by it.
+                alert_window_modal = boxes[0]->windowModality() == Qt::WindowModal;
+                return true;
+            })
+            .then("close request", [&] {
+                main_window(app)->close();
+                return true;
+            })
+            .then("question up", [] { return boxes_titled(kTitle).size() == 1; })
+            .then("Cancelar", [] {
+                button_labelled(boxes_titled(kTitle)[0], QStringLiteral("Cancelar"))->click();
+                return true;
+            })
+            .then("question gone", [&] {
+                if (!boxes_titled(kTitle).empty()) return false;
+                alert_still_open = !boxes_titled(QStringLiteral("QOA 2.3")).empty();
+                boxes_titled(QStringLiteral("QOA 2.3"))[0]->buttons().first()->click();
+                QCoreApplication::exit(7);
+                return true;
+            });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step;
+    EXPECT_TRUE(alert_still_open);
+    EXPECT_TRUE(alert_window_modal);
+}
