@@ -318,8 +318,11 @@ function processarTecla(event) {
     event.stopImmediatePropagation();
     // Tecla segurada: só o primeiro toque vale.
     if (TestesComum.ehRepeticao(event)) return;
+    var rt = TestesComum.tempoDoEvento(event) - tempoInicioResposta;
+    // Toque feito antes deste par (entregue atrasado): não responde a ele.
+    if (rt < 0) return;
     aguardandoResposta = false;
-    processarResposta(TestesComum.tempoDoEvento(event) - tempoInicioResposta);
+    processarResposta(rt);
 }
 
 function descreverParAlternada(par) {

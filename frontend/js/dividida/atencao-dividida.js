@@ -341,6 +341,8 @@ function processarRespostaDividida(event) {
     event.preventDefault();
     if (TestesComum.ehRepeticao(event)) return;
     var rt = TestesComum.tempoDoEvento(event) - startTimeDividida;
+    // Toque feito antes deste estímulo surgir (entregue atrasado): não é resposta a ele.
+    if (rt < 0) return;
 
     if (tecla === ' ') {
         if (respostaVisualDetectada) return;

@@ -349,6 +349,8 @@ function processarRespostaSustentada(event) {
     var cfg = CONFIG_SUSTENTADA;
     var momento = TestesComum.tempoDoEvento(event);
     var rt = momento - tempoInicioEstimulo;
+    // Toque feito antes deste estímulo surgir (entregue atrasado): não é resposta a ele.
+    if (rt < 0) return;
     var est = estimuloAtualSustentada;
     respostaDetectadaSustentada = true;
     console.log('RESPOSTA: Tipo=' + tipoEstimuloAtual + ' | ' + Math.round(rt) + 'ms');
