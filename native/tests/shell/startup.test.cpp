@@ -30,6 +30,7 @@ TEST(Startup, OpensTheMainWindowWithPluginsInOrder) {
     QString title, label;
     bool maximized = false;
     QUrl url;
+    QSize restored;
     std::vector<std::string> endpoints;
     std::string pubkey;
     Script script;
@@ -52,12 +53,19 @@ TEST(Startup, OpensTheMainWindowWithPluginsInOrder) {
                 label = w->label();
                 maximized = w->isMaximized();
                 url = w->page()->url();
+                w->showNormal();
+                return true;
+            })
+            .then("restored to 1200 x 800", [&] {
+                MainWindow* w = app.window_by_label("main");
+                restored = w->view()->size();
+                if (restored != QSize(1200, 800)) return false;
                 QCoreApplication::exit(7);
                 return true;
             });
         script.start();
     };
-    EXPECT_EQ(run_app(seams), 7) << script.failed_step;
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step << " " << restored.width() << "x" << restored.height();
     EXPECT_EQ(plugins, (std::vector<std::string>{"dialog", "fs", "shell", "updater"}));
     EXPECT_EQ(title.toStdString(), "QOA 2.3 \u2014 Qoavelta");
     EXPECT_EQ(label, QStringLiteral("main"));
