@@ -10,8 +10,14 @@ add_library(qoa_shell STATIC
   ${QOA_SHELL_DIR}/downloads.cpp ${QOA_SHELL_DIR}/downloads.h
   ${QOA_SHELL_DIR}/main_window.cpp ${QOA_SHELL_DIR}/main_window.h
   ${QOA_SHELL_DIR}/permissions.cpp ${QOA_SHELL_DIR}/permissions.h
+  ${QOA_SHELL_DIR}/platform.h
   ${QOA_SHELL_DIR}/plugins.cpp ${QOA_SHELL_DIR}/plugins.h
   ${QOA_SHELL_DIR}/startup.cpp ${QOA_SHELL_DIR}/startup.h)
+if(WIN32)
+  target_sources(qoa_shell PRIVATE ${QOA_SHELL_DIR}/platform_windows.cpp)
+else()
+  target_sources(qoa_shell PRIVATE ${QOA_SHELL_DIR}/platform_posix.cpp)
+endif()
 set_target_properties(qoa_shell PROPERTIES AUTOMOC ON)
 target_include_directories(qoa_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(qoa_shell PUBLIC qoa_core

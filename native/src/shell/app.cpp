@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
@@ -16,43 +15,18 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "core/known_folders.h"
 #include "shell/downloads.h"
 #include "shell/main_window.h"
+#include "shell/platform.h"
 
 namespace qoa::shell {
 
 // ---- standard error ---------------------------------------------------------
 
-static int g_report_fd = STDERR_FILENO;
+void fatal_report(const std::string& line) { platform::write_report(line + "\n"); }
 
-void fatal_report(const std::string& line) {
-    std::string text = line + "\n";
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(g_report_fd, p, left);
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-}
-
-void silence_stderr() {
-    if (g_report_fd != STDERR_FILENO) return;
-    int keep = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (keep < 0 || null_fd < 0) return;
-    ::dup2(null_fd, STDERR_FILENO);
-    ::close(null_fd);
-    g_report_fd = keep;
-}
+void silence_stderr() { platform::silence_stderr(); }
 
 static void drop_qt_message(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -149,28 +123,6 @@ static void quiet_chromium() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
-// SIGTERM / SIGINT / SIGHUP (session end, service stop) end the loop like "Sair",
-// so the page's storage is written out rather than cut off.
-static int g_signal_pipe[2] = {-1, -1};
-static void on_end_signal(int) {
-    char c = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &c, 1);
-}
-static void watch_end_signals(QApplication& qapp) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
-    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &qapp);
-    QObject::connect(notifier, &QSocketNotifier::activated, &qapp, [] {
-        char c;
-        [[maybe_unused]] ssize_t n = ::read(g_signal_pipe[0], &c, 1);
-        QCoreApplication::exit(0);
-    });
-    struct sigaction sa {};
-    sa.sa_handler = on_end_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-}
-
 RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setup) {
     qInstallMessageHandler(drop_qt_message);
     quiet_chromium();
@@ -193,7 +145,8 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     QApplication qapp(qt_argc, qt_argv);
     app->qapp_ = &qapp;
     qapp.setQuitOnLastWindowClosed(false);  // only "Sair" (or a session end) ends the loop
-    watch_end_signals(qapp);
+    // Session end and service stop end the loop like "Sair", so storage is written out.
+    platform::watch_end_signals(qapp);
 
     auto* translator = new QTranslator(&qapp);
     if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"), QStringLiteral("_"),

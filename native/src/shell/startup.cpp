@@ -1,14 +1,12 @@
 #include "shell/startup.h"
 
-#include <pthread.h>
-
-#include <cstring>
 #include <exception>
 #include <memory>
 
 #include "core/dispatcher.h"
 #include "shell/close_listener.h"
 #include "shell/context.h"
+#include "shell/platform.h"
 #include "shell/plugins.h"
 
 namespace qoa::shell {
@@ -30,7 +28,7 @@ struct ContextJob {
     std::unique_ptr<AppContext> context;
 };
 
-void* build_context_on_thread(void* arg) {
+void build_context_on_thread(void* arg) {
     auto* job = static_cast<ContextJob*>(arg);
     try {
         job->context = std::make_unique<AppContext>(build_context(job->inputs));
@@ -39,7 +37,6 @@ void* build_context_on_thread(void* arg) {
     } catch (...) {
         fatal_report("application context: unknown failure");
     }
-    return nullptr;
 }
 
 // A plugin standing in for one whose initialisation fails.
@@ -78,17 +75,11 @@ int run_main(int argc, char** argv, const StartupSeams& seams) {
     ContextJob job;
     if (seams.version_text) job.inputs.version = *seams.version_text;
 
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    int rc = pthread_attr_setstacksize(&attr, kContextStackBytes);
-    pthread_t context_thread{};
-    if (rc == 0) rc = seams.thread_error ? seams.thread_error : pthread_create(&context_thread, &attr, build_context_on_thread, &job);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) {
-        fatal_report(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+    // The context is built on context_thread, whose stack is 8 MiB.
+    if (auto err = platform::run_on_thread(kContextStackBytes, build_context_on_thread, &job, seams.thread_error)) {
+        fatal_report("unable to create thread with 8MiB stack: " + *err);
         return kFatalExitCode;
     }
-    pthread_join(context_thread, nullptr);
     if (!job.context) {
         fatal_report("the generated application context failed during its creation");
         return kFatalExitCode;

@@ -1,0 +1,26 @@
+// The few things the shell asks of the operating system directly.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+class QApplication;
+
+namespace qoa::shell::platform {
+
+// Runs fn(arg) on a new thread with that stack size and waits for it to end.
+// Returns the system's description of the failure when the thread cannot be
+// started (`injected_error`, when not 0, stands for the system's error code).
+std::optional<std::string> run_on_thread(std::size_t stack_bytes, void (*fn)(void*), void* arg,
+                                         int injected_error);
+
+// Writes to the original standard error, even after silence_stderr().
+void write_report(const std::string& text);
+// Points standard error (and so every child process's) at the null device.
+void silence_stderr();
+
+// Session end and service stop signals end the event loop with code 0.
+void watch_end_signals(QApplication& app);
+
+}  // namespace qoa::shell::platform

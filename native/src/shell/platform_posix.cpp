@@ -1,0 +1,92 @@
+#include "shell/platform.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace qoa::shell::platform {
+
+namespace {
+
+struct ThreadCall {
+    void (*fn)(void*);
+    void* arg;
+};
+
+void* thread_entry(void* p) {
+    auto* call = static_cast<ThreadCall*>(p);
+    call->fn(call->arg);
+    return nullptr;
+}
+
+int g_report_fd = STDERR_FILENO;
+int g_signal_pipe[2] = {-1, -1};
+
+void on_end_signal(int) {
+    char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &c, 1);
+}
+
+}  // namespace
+
+std::optional<std::string> run_on_thread(std::size_t stack_bytes, void (*fn)(void*), void* arg,
+                                         int injected_error) {
+    ThreadCall call{fn, arg};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    int rc = pthread_attr_setstacksize(&attr, stack_bytes);
+    pthread_t context_thread{};
+    if (rc == 0) rc = injected_error ? injected_error : pthread_create(&context_thread, &attr, thread_entry, &call);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) return std::string(std::strerror(rc));
+    pthread_join(context_thread, nullptr);
+    return std::nullopt;
+}
+
+void write_report(const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(g_report_fd, p, left);
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void silence_stderr() {
+    if (g_report_fd != STDERR_FILENO) return;
+    int keep = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (keep < 0 || null_fd < 0) {
+        if (keep >= 0) ::close(keep);
+        if (null_fd >= 0) ::close(null_fd);
+        return;
+    }
+    ::dup2(null_fd, STDERR_FILENO);
+    ::close(null_fd);
+    g_report_fd = keep;
+}
+
+void watch_end_signals(QApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char c;
+        [[maybe_unused]] ssize_t n = ::read(g_signal_pipe[0], &c, 1);
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = on_end_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace qoa::shell::platform
