@@ -160,11 +160,15 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     profile->setHttpAcceptLanguage(QStringLiteral("pt-BR,pt;q=0.9"));
     profile->installUrlSchemeHandler(QByteArray(kPageScheme.data(), kPageScheme.size()),
                                      new AssetSchemeHandler(profile));
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest* d) {
+    // Names handed to downloads of this run, so two at once never share a file.
+    auto reserved = std::make_shared<QSet<QString>>();
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [reserved](QWebEngineDownloadRequest* d) {
         const QString dir = downloads_dir();
         QDir().mkpath(dir);
+        const QString name = free_download_name(dir, download_base_name(d->suggestedFileName()), *reserved);
+        reserved->insert(QDir(dir).filePath(name));
         d->setDownloadDirectory(dir);
-        d->setDownloadFileName(free_download_name(dir, download_base_name(d->suggestedFileName())));
+        d->setDownloadFileName(name);
         d->accept();
     });
 

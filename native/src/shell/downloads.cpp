@@ -22,15 +22,16 @@ QString download_base_name(const QString& suggested) {
     return name;
 }
 
-QString free_download_name(const QString& dir, const QString& name) {
+QString free_download_name(const QString& dir, const QString& name, const QSet<QString>& reserved) {
     QDir d(dir);
-    if (!QFileInfo::exists(d.filePath(name))) return name;
+    auto taken = [&](const QString& n) { return reserved.contains(d.filePath(n)) || QFileInfo::exists(d.filePath(n)); };
+    if (!taken(name)) return name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString ext = dot > 0 ? name.mid(dot) : QString();
     for (int n = 1;; ++n) {
         QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext);
-        if (!QFileInfo::exists(d.filePath(candidate))) return candidate;
+        if (!taken(candidate)) return candidate;
     }
 }
 

@@ -2,6 +2,7 @@
 // under the suggested name reduced to its base name, never over an existing file.
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 namespace qoa::shell {
@@ -10,7 +11,8 @@ QString downloads_dir();
 // The last component of a suggested name ("/" and "\" both end components);
 // "download" when nothing usable is left.
 QString download_base_name(const QString& suggested);
-// `name` in `dir`, or "stem (N).ext" with the first N that is free.
-QString free_download_name(const QString& dir, const QString& name);
+// `name` in `dir`, or "stem (N).ext" with the first N that is free, both on
+// disk and among the names already handed out (`reserved`, full paths).
+QString free_download_name(const QString& dir, const QString& name, const QSet<QString>& reserved = {});
 
 }  // namespace qoa::shell

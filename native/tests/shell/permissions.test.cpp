@@ -110,4 +110,6 @@ TEST(Downloads, NeverOverAnExistingFile) {
     std::ofstream(home.root / "Downloads" / "r.pdf") << "x";
     std::ofstream(home.root / "Downloads" / "r (1).pdf") << "x";
     EXPECT_EQ(free_download_name(dir, "r.pdf"), QStringLiteral("r (2).pdf"));
+    EXPECT_EQ(free_download_name(dir, "r.pdf", {dir + "/r (2).pdf"}), QStringLiteral("r (3).pdf"));
+    EXPECT_EQ(free_download_name(dir, "novo", {dir + "/novo"}), QStringLiteral("novo (1)"));
 }

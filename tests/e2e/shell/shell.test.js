@@ -159,7 +159,7 @@ test.describe('storage and downloads', () => {
     fs.mkdirSync(app.downloads, { recursive: true });
     fs.writeFileSync(path.join(app.downloads, 'QOA_Resultados.xlsx'), 'antigo');
     await app.page.evaluate(() => {
-      for (const name of ['..\\..\\QOA_Resultados.xlsx', '../outro/relatorio.pdf']) {
+      for (const name of ['..\\..\\QOA_Resultados.xlsx', '../outro/relatorio.pdf', 'relatorio.pdf']) {
         const a = document.createElement('a');
         a.href = URL.createObjectURL(new Blob(['conteúdo'], { type: 'application/octet-stream' }));
         a.download = name;
@@ -169,7 +169,7 @@ test.describe('storage and downloads', () => {
       }
     });
     await expect.poll(() => fs.readdirSync(app.downloads).sort(), { timeout: 15_000 })
-      .toEqual(['QOA_Resultados (1).xlsx', 'QOA_Resultados.xlsx', 'relatorio.pdf']);
+      .toEqual(['QOA_Resultados (1).xlsx', 'QOA_Resultados.xlsx', 'relatorio (1).pdf', 'relatorio.pdf']);
     expect(fs.readFileSync(path.join(app.downloads, 'QOA_Resultados.xlsx'), 'utf8')).toBe('antigo');
     await expect.poll(() => fs.readFileSync(path.join(app.downloads, 'relatorio.pdf'), 'utf8')).toBe('conteúdo');
   });
