@@ -70,6 +70,8 @@ if(QOA_SHELL_TESTS)
   add_executable(qoa_shell_tests ${QOA_SHELL_TESTS})
   target_link_libraries(qoa_shell_tests PRIVATE qoa_shell GTest::gtest_main)
   target_include_directories(qoa_shell_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell)
+  target_compile_definitions(qoa_shell_tests PRIVATE
+    QOA_WINDOW_ICON_FILE="${CMAKE_CURRENT_SOURCE_DIR}/icons/icon.png")
   gtest_discover_tests(qoa_shell_tests
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1"
     DISCOVERY_TIMEOUT 30)

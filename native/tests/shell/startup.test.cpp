@@ -31,6 +31,7 @@ TEST(Startup, OpensTheMainWindowWithPluginsInOrder) {
     bool maximized = false;
     QUrl url;
     QSize restored;
+    bool has_icon = false;
     std::vector<std::string> endpoints;
     std::string pubkey;
     Script script;
@@ -53,6 +54,7 @@ TEST(Startup, OpensTheMainWindowWithPluginsInOrder) {
                 label = w->label();
                 maximized = w->isMaximized();
                 url = w->page()->url();
+                has_icon = !w->windowIcon().isNull();
                 w->showNormal();
                 return true;
             })
@@ -71,6 +73,8 @@ TEST(Startup, OpensTheMainWindowWithPluginsInOrder) {
     EXPECT_EQ(label, QStringLiteral("main"));
     EXPECT_TRUE(maximized);
     EXPECT_EQ(url.toString(), QStringLiteral("qoa://localhost/index.html"));
+    // The window icon is built in once the project's icon exists.
+    EXPECT_EQ(has_icon, std::filesystem::exists(QOA_WINDOW_ICON_FILE));
     EXPECT_EQ(endpoints, (std::vector<std::string>{"https://atualiza.example.org/latest-qoa.json"}));
     EXPECT_EQ(pubkey, "chave");
 }
