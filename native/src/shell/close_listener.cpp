@@ -49,7 +49,8 @@ QMessageBox* confirm_close(WindowHandle window) {
                                 QString::fromUtf8(kCloseText), QMessageBox::NoButton, nullptr);
     QPushButton* sair = box->addButton(QStringLiteral("Sair"), QMessageBox::AcceptRole);
     QPushButton* cancelar = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-    box->setDefaultButton(sair);
+    // A stray key press of the patient (Enter, space) must not end the assessment.
+    box->setDefaultButton(cancelar);
     box->setEscapeButton(cancelar);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

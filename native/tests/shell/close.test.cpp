@@ -20,10 +20,10 @@ MainWindow* main_window(App& app) { return app.window_by_label("main"); }
 
 }  // namespace
 
-TEST(CloseQuestion, CancelarAndEscapeLeaveTheApplicationRunning) {
+TEST(CloseQuestion, CancelarEscapeAndStrayKeysLeaveTheApplicationRunning) {
     TempHome home;
     Script script;
-    bool still_open_after_cancel = false, still_open_after_escape = false;
+    bool still_open_after_cancel = false, still_open_after_escape = false, still_open_after_keys = false;
     QString text;
     QStringList labels;
     bool ownerless = false, non_modal = false;
@@ -67,6 +67,26 @@ TEST(CloseQuestion, CancelarAndEscapeLeaveTheApplicationRunning) {
                 still_open_after_escape = main_window(app) && main_window(app)->isVisible();
                 return boxes_titled(kTitle).empty();
             })
+            .then("third close request", [&] {
+                main_window(app)->close();
+                return true;
+            })
+            .then("third question", [&] { return boxes_titled(kTitle).size() == 1; })
+            .then("stray Enter and space", [&] {
+                QMessageBox* box = boxes_titled(kTitle)[0];
+                QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+                for (int key : {Qt::Key_Return, Qt::Key_Space}) {
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r");
+                    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r");
+                    QApplication::sendEvent(target, &press);
+                    QApplication::sendEvent(target, &release);
+                }
+                return true;
+            })
+            .then("still running", [&] {
+                still_open_after_keys = main_window(app) && main_window(app)->isVisible();
+                return boxes_titled(kTitle).empty();
+            })
             .then("end", [&] {
                 QCoreApplication::exit(7);  // nothing else ended the loop
                 return true;
@@ -78,6 +98,7 @@ TEST(CloseQuestion, CancelarAndEscapeLeaveTheApplicationRunning) {
     EXPECT_EQ(code, 7);
     EXPECT_TRUE(still_open_after_cancel);
     EXPECT_TRUE(still_open_after_escape);
+    EXPECT_TRUE(still_open_after_keys);
     EXPECT_EQ(text.toStdString(),
               "Os resultados dos testes ser\u00e3o perdidos se n\u00e3o foram salvos.\n\nDeseja realmente sair?");
     EXPECT_EQ(labels, (QStringList{"Sair", "Cancelar"}));
