@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and is not on the machine yet:
-# Debian packages (Qt 6 WebEngine, brotli, gperf, Chromium, poppler) and the
+# Debian packages (Qt 6 WebEngine, brotli, gperf, Chromium, poppler, the fonts
+# the page asks for: Arial-compatible Liberation and colour emoji) and the
 # npm packages pinned in package-lock.json. Safe to run again: it only
 # installs what is missing.
 set -euo pipefail
@@ -13,6 +14,7 @@ DEB_PACKAGES=(
   libbrotli-dev brotli gperf nlohmann-json3-dev
   libgtest-dev googletest
   chromium poppler-utils xvfb xauth
+  fonts-liberation2 fonts-noto-color-emoji
 )
 
 missing=()
