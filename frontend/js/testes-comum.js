@@ -34,6 +34,17 @@
 //   TestesComum.desvioPadrao(lista)      -> desvio padrão populacional; 0 para lista vazia
 //   TestesComum.arredondar1(x)           -> uma casa decimal, meio para cima
 //
+// Fim de um teste
+//   TestesComum.guardarResultado(chave, dados) -> entrega o registro a salvarResultadoTeste
+//                                          quando existe; uma falha ali fica no console e o
+//                                          teste segue para os parabéns
+//   TestesComum.proximoTesteEm(telaAtual, proximaTela, ms) -> criarBotaoProximoTeste ms depois
+//                                          (timer da janela: sobrevive ao fim do teste)
+//
+// Elementos de texto
+//   TestesComum.criarTexto(pai, tag, texto, estilo, classe) -> elemento com o texto como texto
+//                                          (nunca marcação), estilo em cssText, anexado a pai
+//
 // Graus do console (o texto de cada grau é de cada teste)
 //   TestesComum.grauTaxa(taxa)           -> 0 (>= 85), 1 (>= 70), 2 (>= 50), 3 (abaixo)
 //   TestesComum.grauRT(ms, cfg)          -> 0 (< cfg.limiarRTRapido), 1 (< limiarRTNormal),
@@ -191,6 +202,30 @@ var TestesComum = (function () {
         return 3;
     }
 
+    function guardarResultado(chave, dados) {
+        if (typeof salvarResultadoTeste !== 'function') return;
+        try {
+            salvarResultadoTeste(chave, dados);
+        } catch (e) {
+            console.error('❌ ' + String(chave).toUpperCase() + ': falha ao salvar resultado', e);
+        }
+    }
+
+    function proximoTesteEm(telaAtual, proximaTela, ms) {
+        return setTimeout(function () {
+            if (typeof criarBotaoProximoTeste === 'function') criarBotaoProximoTeste(telaAtual, proximaTela);
+        }, ms);
+    }
+
+    function criarTexto(pai, tag, texto, estilo, classe) {
+        var el = document.createElement(tag);
+        if (classe) el.className = classe;
+        el.textContent = texto;
+        if (estilo) el.style.cssText = estilo;
+        if (pai) pai.appendChild(el);
+        return el;
+    }
+
     function renderizada(el) {
         return !!el && el.style.display !== 'none' && el.offsetParent !== null;
     }
@@ -327,6 +362,9 @@ var TestesComum = (function () {
         arredondar1: arredondar1,
         grauTaxa: grauTaxa,
         grauRT: grauRT,
+        guardarResultado: guardarResultado,
+        proximoTesteEm: proximoTesteEm,
+        criarTexto: criarTexto,
         criarCiclo: criarCiclo,
     };
 })();

@@ -468,15 +468,8 @@ function mostrarParabensAlternada() {
     quadro.textContent = '';
     var card = document.createElement('div');
     card.className = 'parabens-alternada';
-    var t1 = document.createElement('div');
-    t1.textContent = '🎉 Parabéns!';
-    t1.style.fontSize = '24px';
-    t1.style.marginBottom = '8px';
-    var t2 = document.createElement('div');
-    t2.textContent = 'Você completou o teste!';
-    t2.style.fontSize = '14px';
-    card.appendChild(t1);
-    card.appendChild(t2);
+    TestesComum.criarTexto(card, 'div', '🎉 Parabéns!', 'font-size: 24px; margin-bottom: 8px;');
+    TestesComum.criarTexto(card, 'div', 'Você completou o teste!', 'font-size: 14px;');
     quadro.appendChild(card);
 }
 

@@ -266,21 +266,9 @@ function endTesteConcentrada(abandonado = false) {
         statusTeste: abandonado ? 'ABANDONADO' : 'CONCLUÍDO',
     };
 
-    if (typeof salvarResultadoTeste === 'function') {
-        try {
-            salvarResultadoTeste('concentrada', resultadosConcentrada);
-        } catch (e) {
-            console.error('❌ CONCENTRADA: falha ao salvar resultado', e);
-        }
-    }
-
+    TestesComum.guardarResultado('concentrada', resultadosConcentrada);
     mostrarTelaParabensConc();
-
-    setTimeout(function () {
-        if (typeof criarBotaoProximoTeste === 'function') {
-            criarBotaoProximoTeste('testeConcentrada', 'testeSeletiva');
-        }
-    }, 4000);
+    TestesComum.proximoTesteEm('testeConcentrada', 'testeSeletiva', 4000);
 }
 
 function gerarAnaliseCognitivaConcentrada(accuracy, meanRT, variabilityRT) {

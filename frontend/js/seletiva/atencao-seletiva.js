@@ -62,30 +62,26 @@ function mostrarInstrucoesSeletiva() {
             'background: white; display: flex; flex-direction: column; justify-content: center; ' +
             'align-items: center; z-index: 1000; font-family: Arial, sans-serif;';
 
-        var titulo = document.createElement('h2');
-        titulo.textContent = 'Atenção Seletiva';
-        titulo.style.cssText = 'color: #333; margin-bottom: 30px;';
+        TestesComum.criarTexto(overlay, 'h2', 'Atenção Seletiva', 'color: #333; margin-bottom: 30px;');
 
-        var texto = document.createElement('p');
-        texto.style.cssText = 'font-size: 18px; line-height: 1.6; text-align: center; max-width: 600px; margin-bottom: 30px;';
-        function negrito(t) { var b = document.createElement('strong'); b.textContent = t; return b; }
+        var texto = TestesComum.criarTexto(overlay, 'p', '',
+            'font-size: 18px; line-height: 1.6; text-align: center; max-width: 600px; margin-bottom: 30px;');
         function quebra() { texto.appendChild(document.createElement('br')); texto.appendChild(document.createElement('br')); }
         texto.appendChild(document.createTextNode('Neste teste, você verá animais aparecendo na tela.'));
         quebra();
-        texto.appendChild(negrito('Pressione a BARRA DE ESPAÇO'));
+        TestesComum.criarTexto(texto, 'strong', 'Pressione a BARRA DE ESPAÇO');
         texto.appendChild(document.createTextNode(' apenas quando aparecer um '));
-        texto.appendChild(negrito('LEÃO'));
+        TestesComum.criarTexto(texto, 'strong', 'LEÃO');
         texto.appendChild(document.createTextNode(' 🦁'));
         quebra();
         texto.appendChild(document.createTextNode('Ignore todos os outros animais.'));
         quebra();
         texto.appendChild(document.createTextNode('Seja rápido e preciso!'));
 
-        var botao = document.createElement('button');
+        var botao = TestesComum.criarTexto(overlay, 'button', 'Iniciar Teste',
+            'padding: 15px 30px; font-size: 18px; background: #4CAF50; color: white; ' +
+            'border: none; border-radius: 5px; cursor: pointer; margin-top: 20px;');
         botao.type = 'button';
-        botao.textContent = 'Iniciar Teste';
-        botao.style.cssText = 'padding: 15px 30px; font-size: 18px; background: #4CAF50; color: white; ' +
-            'border: none; border-radius: 5px; cursor: pointer; margin-top: 20px;';
 
         resolverInstrucoesSeletiva = resolve;
         botao.addEventListener('click', function () {
@@ -96,9 +92,6 @@ function mostrarInstrucoesSeletiva() {
             }
         });
 
-        overlay.appendChild(titulo);
-        overlay.appendChild(texto);
-        overlay.appendChild(botao);
         document.body.appendChild(overlay);
     });
 }
@@ -160,15 +153,9 @@ function iniciarContagemSeletiva() {
     caixa.id = 'contagemSeletiva';
     caixa.style.cssText = 'display: flex; flex-direction: column; justify-content: center; align-items: center; ' +
         'width: 100%; height: 400px; font-size: 96px; font-weight: bold; color: #2c3e50;';
-    var digito = document.createElement('div');
-    digito.textContent = '5';
-    digito.style.color = CORES_CONTAGEM_SELETIVA[5];
-    digito.style.transition = 'transform 0.3s';
-    var legenda = document.createElement('div');
-    legenda.textContent = 'Preparando teste seletiva...';
-    legenda.style.cssText = 'font-size: 28px; margin-top: 20px; color: #34495e; font-weight: normal;';
-    caixa.appendChild(digito);
-    caixa.appendChild(legenda);
+    var digito = TestesComum.criarTexto(caixa, 'div', '5');
+    var legenda = TestesComum.criarTexto(caixa, 'div', 'Preparando teste seletiva...',
+        'font-size: 28px; margin-top: 20px; color: #34495e;');
     if (quadro) quadro.appendChild(caixa);
 
     var contador = CONFIG_SELETIVA.contagemRegressiva;
@@ -214,13 +201,11 @@ function mostrarBannerSeletiva(quadro) {
         estilo.textContent = '@keyframes pulse { 0% { transform: scale(1); } 50% { transform: scale(1.05); } 100% { transform: scale(1); } }';
         document.head.appendChild(estilo);
     }
-    var banner = document.createElement('div');
-    banner.id = 'bannerSeletiva';
-    banner.textContent = '🦁 Olhe os leões! 🦁';
-    banner.style.cssText = 'display: flex; justify-content: center; align-items: center; width: 100%; height: 400px; ' +
+    var banner = TestesComum.criarTexto(quadro, 'div', '🦁 Olhe os leões! 🦁',
+        'display: flex; justify-content: center; align-items: center; width: 100%; height: 400px; ' +
         'font-size: 64px; font-weight: bold; color: #f1c40f; text-shadow: 3px 3px 6px rgba(0,0,0,0.6); ' +
-        'font-family: "Comic Sans MS", cursive, sans-serif; animation: pulse 1s infinite;';
-    if (quadro) quadro.appendChild(banner);
+        'font-family: "Comic Sans MS", cursive, sans-serif; animation: pulse 1s infinite;');
+    banner.id = 'bannerSeletiva';
 }
 
 // Normalmente as figuras já estão prontas muito antes; se não, espera um pouco, nunca para sempre.
@@ -383,21 +368,9 @@ function endTesteSeletiva(abandonado = false) {
         statusTeste: abandonado ? 'ABANDONADO' : 'CONCLUÍDO',
     };
 
-    if (typeof salvarResultadoTeste === 'function') {
-        try {
-            salvarResultadoTeste('seletiva', resultadosSeletiva);
-        } catch (e) {
-            console.error('❌ SELETIVA: falha ao salvar resultado', e);
-        }
-    }
-
+    TestesComum.guardarResultado('seletiva', resultadosSeletiva);
     mostrarTelaParabens();
-
-    setTimeout(function () {
-        if (typeof criarBotaoProximoTeste === 'function') {
-            criarBotaoProximoTeste('testeSeletiva', 'testeDividida');
-        }
-    }, 4000);
+    TestesComum.proximoTesteEm('testeSeletiva', 'testeDividida', 4000);
 }
 
 function calcularDesvioPadraoSeletiva(array) {
@@ -501,17 +474,11 @@ function mostrarTelaParabens() {
         tela.id = 'telaParabens';
     }
     tela.replaceChildren();
-    function linha(tag, classe, texto) {
-        var el = document.createElement(tag);
-        if (classe) el.className = classe;
-        el.textContent = texto;
-        tela.appendChild(el);
-    }
-    linha('div', 'parabens-emoji', '🎉');
-    linha('h2', '', 'Parabéns!');
-    linha('p', '', 'Você completou o teste!');
-    linha('p', 'proximo-desafio', 'Agora vamos para o próximo desafio!');
-    linha('div', 'desafio-emoji', '🎯 ➡️ 🤹');
+    TestesComum.criarTexto(tela, 'div', '🎉', '', 'parabens-emoji');
+    TestesComum.criarTexto(tela, 'h2', 'Parabéns!');
+    TestesComum.criarTexto(tela, 'p', 'Você completou o teste!');
+    TestesComum.criarTexto(tela, 'p', 'Agora vamos para o próximo desafio!', '', 'proximo-desafio');
+    TestesComum.criarTexto(tela, 'div', '🎯 ➡️ 🤹', '', 'desafio-emoji');
     tela.style.opacity = '0';
     tela.style.transition = '';
     if (quadro) quadro.appendChild(tela);

@@ -427,14 +427,8 @@ function exibirResultadosFinais() {
         quadro.textContent = '';
         var bloco = document.createElement('div');
         bloco.className = 'parabens-sustentada';
-        var h = document.createElement('h2');
-        h.textContent = '🏁 Parabéns!';
-        h.style.color = '#27ae60';
-        var p = document.createElement('p');
-        p.textContent = 'Você completou o teste!';
-        p.style.fontSize = '18px';
-        bloco.appendChild(h);
-        bloco.appendChild(p);
+        TestesComum.criarTexto(bloco, 'h2', '🏁 Parabéns!', 'color: #27ae60;');
+        TestesComum.criarTexto(bloco, 'p', 'Você completou o teste!', 'font-size: 18px;');
         quadro.appendChild(bloco);
     }
     console.log('🏁 TESTE SUSTENTADA FINALIZADO');
