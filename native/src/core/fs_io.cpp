@@ -50,6 +50,17 @@ std::string os_error_text(int err) {
     return sanitize_utf8(msg) + " (os error " + std::to_string(err) + ")";
 }
 
+namespace {
+
+// A file read whole is handed on only as valid UTF-8; otherwise nothing of it is.
+IoOutcome utf8_content(std::string& content) {
+    if (is_valid_utf8(content)) return {true, {}};
+    content.clear();
+    return {false, "stream did not contain valid UTF-8"};
+}
+
+}  // namespace
+
 #ifdef _WIN32
 
 namespace {
@@ -79,11 +90,7 @@ IoOutcome read_text_file(const std::string& path, std::string& content) {
         content.append(buf, n);
     }
     CloseHandle(h);
-    if (!is_valid_utf8(content)) {
-        content.clear();
-        return {false, "stream did not contain valid UTF-8"};
-    }
-    return {true, {}};
+    return utf8_content(content);
 }
 
 IoOutcome write_file_atomic(const std::string& path, std::string_view data) {
@@ -160,11 +167,7 @@ IoOutcome read_text_file(const std::string& path, std::string& content) {
         content.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!is_valid_utf8(content)) {
-        content.clear();
-        return {false, "stream did not contain valid UTF-8"};
-    }
-    return {true, {}};
+    return utf8_content(content);
 }
 
 IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {

@@ -57,6 +57,16 @@ std::string string_member(const nlohmann::json& obj, const char* key) {
     return trimmed(it->get<std::string>());
 }
 
+// Takes what the settings object holds over the defaults; the key only when
+// `with_key` (a key from a file others could read may already be exposed).
+void take_settings(const nlohmann::json& j, bool with_key, Settings& s) {
+    if (with_key) s.ai_key = string_member(j, "aiKey");
+    if (std::string o = https_origin(string_member(j, "aiOrigin")); !o.empty()) s.ai_origin = o;
+    if (std::string h = string_member(j, "updateHost"); only_chars(h, ".-")) s.update_host = h;
+    if (std::string k = string_member(j, "updatePublicKey"); only_chars(k, "+/="))
+        s.update_public_key = k;
+}
+
 }  // namespace
 
 std::string Settings::update_endpoint() const {
@@ -100,11 +110,7 @@ Settings load_settings() {
     if (!j.is_object()) j = nlohmann::json::object();
     // The per-user application data folder is private to its owner by default.
     s.ai_key = credential_key();
-    if (s.ai_key.empty()) s.ai_key = string_member(j, "aiKey");
-    if (std::string o = https_origin(string_member(j, "aiOrigin")); !o.empty()) s.ai_origin = o;
-    if (std::string h = string_member(j, "updateHost"); only_chars(h, ".-")) s.update_host = h;
-    if (std::string k = string_member(j, "updatePublicKey"); only_chars(k, "+/="))
-        s.update_public_key = k;
+    take_settings(j, s.ai_key.empty(), s);
     return s;
 }
 
@@ -134,12 +140,7 @@ Settings load_settings() {
 
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object()) return s;
-    // A key in a file that others could read may already be exposed; do not use it.
-    if (private_file) s.ai_key = string_member(j, "aiKey");
-    if (std::string o = https_origin(string_member(j, "aiOrigin")); !o.empty()) s.ai_origin = o;
-    if (std::string h = string_member(j, "updateHost"); only_chars(h, ".-")) s.update_host = h;
-    if (std::string k = string_member(j, "updatePublicKey"); only_chars(k, "+/="))
-        s.update_public_key = k;
+    take_settings(j, private_file, s);
     return s;
 }
 
