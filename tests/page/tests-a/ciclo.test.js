@@ -1,4 +1,4 @@
-// The per-run lifecycle of the shared helper: what stops when a test's screen is left.
+// The per-run lifecycle of the shared helper: what stops when a test's screen is left, and what a failing store does not stop.
 const { test, expect } = require('../support/fixtures');
 const { abrirTeste } = require('./apoio');
 
@@ -67,3 +67,22 @@ test('starting the stimuli on a hidden screen abandons the run; a new run starts
   await page.clock.runFor(200);
   expect(await c(page)).toMatchObject({ ticks: 1000, ativo: true, abandonado: false });
 });
+
+// A store that throws must not cost the patient the end of the test.
+for (const { chave, tela, iniciar, parar, parabens } of [
+  { chave: 'concentrada', tela: 'testeConcentrada', iniciar: ['#startConcentrada'], parar: 'pararTesteConcentrada', parabens: null },
+  { chave: 'seletiva', tela: 'testeSeletiva', iniciar: ['#startSeletiva', '#instrucoesSeletiva button'], parar: 'pararTesteSeletiva', parabens: '#telaParabens' },
+]) {
+  test(`${chave}: a store that throws is logged; the congratulation and the way on still follow`, async ({ page, openPage }) => {
+    const { consoleLines, pageErrors } = await abrirTeste(page, openPage, { tela });
+    await page.evaluate(() => { window.salvarResultadoTeste = () => { throw new Error('disco cheio'); }; });
+    for (const alvo of iniciar) await page.click(alvo);
+    await page.evaluate((fn) => window[fn](), parar);
+    expect(consoleLines.some((l) => l.startsWith(`❌ ${chave.toUpperCase()}: falha ao salvar resultado`))).toBe(true);
+    if (parabens) await expect(page.locator(parabens)).toBeVisible();
+    else expect(await page.evaluate(() => testeJaFinalizadoConc)).toBe(true);
+    await page.clock.runFor(4000);
+    await expect(page.locator(`#${tela} #proximoTesteDinamico`)).toHaveCount(1);
+    expect(pageErrors).toEqual([]);
+  });
+}

@@ -171,6 +171,44 @@ test.describe('start guard, stops and leaving the screen', () => {
     await expect(page.locator('#startSeletiva')).toBeVisible();
   });
 
+  test('countdown and banner: digits, colours and captions second by second, the first animal at 8 s', async ({ page, openPage }) => {
+    const { consoleLines } = await abrirTeste(page, openPage, { tela: 'testeSeletiva' });
+    await iniciar(page);
+    const quadro = () => page.evaluate(() => {
+      const caixa = document.getElementById('contagemSeletiva');
+      const banner = document.getElementById('bannerSeletiva');
+      const [digito, legenda] = caixa ? caixa.children : [];
+      return {
+        digito: digito ? [digito.textContent, getComputedStyle(digito).color] : null,
+        legenda: legenda ? legenda.textContent : null,
+        banner: banner ? banner.textContent : null,
+        animal: document.getElementById('animal').style.display === 'block',
+      };
+    });
+    const PREPARO = 'Preparando teste seletiva...';
+    const PASSOS = [
+      { t: 0, digito: ['5', 'rgb(44, 62, 80)'], legenda: PREPARO },
+      { t: 1000, digito: ['5', 'rgb(231, 76, 60)'], legenda: PREPARO },
+      { t: 2000, digito: ['4', 'rgb(230, 126, 34)'], legenda: PREPARO },
+      { t: 3000, digito: ['3', 'rgb(243, 156, 18)'], legenda: PREPARO },
+      { t: 4000, digito: ['2', 'rgb(241, 196, 15)'], legenda: PREPARO },
+      { t: 5000, digito: ['1', 'rgb(39, 174, 96)'], legenda: PREPARO },
+      { t: 6000, digito: ['INICIAR! 🎯', 'rgb(39, 174, 96)'], legenda: 'Cuidado com os leões!!... 🦁🦁🦁' },
+      { t: 7000, banner: '🦁 Olhe os leões! 🦁' },
+      { t: 7999, banner: '🦁 Olhe os leões! 🦁' },
+      { t: 8000, animal: true },
+    ];
+    let agora = 0;
+    for (const p of PASSOS) {
+      await page.clock.runFor(p.t - agora);
+      agora = p.t;
+      expect(await quadro(), `${p.t} ms`).toEqual({
+        digito: p.digito || null, legenda: p.legenda || null, banner: p.banner || null, animal: !!p.animal,
+      });
+    }
+    expect(consoleLines).toContain('🚀 TESTE INICIADO!');
+  });
+
   test('stop during the countdown: a full-duration zero record, the countdown runs out, no animal follows', async ({ page, openPage }) => {
     const { consoleLines } = await abrirTeste(page, openPage, { tela: 'testeSeletiva' });
     await iniciar(page);
