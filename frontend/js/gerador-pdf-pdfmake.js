@@ -114,7 +114,8 @@ var TITULOS_TESTES_RELATORIO = {
 var CORES_BARRAS_RELATORIO = ['#dc3545', '#3498db', '#28a745', '#ffc107', '#6c757d'];
 var BORDAS_BARRAS_RELATORIO = ['#c82333', '#2980b9', '#218838', '#e0a800', '#5a6268'];
 
-// Citações: referência 19 (modelo das três redes) e referência 24 (atenção sustentada).
+// Citações: referência 19 (modelo das três redes, também no pedido à IA) e
+// referência 24 (atenção sustentada).
 var CITACAO_MODELO_REDES = 'Posner & Petersen';
 var CITACAO_FADIGA = 'Sarter et al., 2001';
 
@@ -153,7 +154,7 @@ var REFERENCIAS_RELATORIO = [
 
 // Arredonda meio para longe do zero sobre o valor decimal escrito
 // (83.35 -> 83.4 e 0.5 -> 1, o que toFixed não garante).
-function arredondarRelatorio(valor, casas) {
+function arredondarDecimal(valor, casas) {
     var n = Number(valor);
     if (!isFinite(n)) return 0;
     var absoluto = Math.abs(n);
@@ -169,9 +170,9 @@ function numeroRelatorio(valor) {
     return valor === null || valor === undefined || valor === '' || typeof valor === 'object' || !isFinite(n) ? 0 : n;
 }
 
-// {campo:1} e {campo:0}: ausente conta 0.
-function fixRelatorio(valor, casas) {
-    return arredondarRelatorio(numeroRelatorio(valor), casas).toFixed(casas);
+// {campo:1} e {campo:0} dos modelos de linha, no PDF e no pedido à IA: ausente conta 0.
+function textoArredondado(valor, casas) {
+    return arredondarDecimal(numeroRelatorio(valor), casas).toFixed(casas);
 }
 
 // Qualquer valor vira texto puro: o que vem do histórico nunca entra como nó do documento.
@@ -183,7 +184,8 @@ function textoRelatorio(valor) {
     return String(valor);
 }
 
-// {campo}: ausente, nulo ou 0 escreve o padrão (0 quando não há).
+// {campo} dos modelos de linha, no PDF e no pedido à IA: ausente, nulo ou 0
+// escreve o padrão (0 quando não há).
 function campoRelatorio(valor, padrao) {
     if (valor === null || valor === undefined || valor === 0 || valor === '' || valor === false ||
         (typeof valor === 'number' && !isFinite(valor))) {
@@ -251,32 +253,39 @@ function corStatusRelatorio(status) {
     return '#2e7d32';
 }
 
-// Índices das três redes: média das taxas dos registros presentes (qualquer status).
+// Índice de uma rede atencional, no PDF e no pedido à IA: média das taxas dos
+// registros presentes (qualquer status; taxa ausente conta 0); null sem registro.
+function indiceRedeAtencional(resultados, chaves) {
+    var taxas = [];
+    chaves.forEach(function (chave) {
+        var r = registroRelatorio(resultados, chave);
+        if (r) taxas.push(numeroRelatorio(r.taxaAcerto));
+    });
+    if (!taxas.length) return null;
+    var soma = 0;
+    taxas.forEach(function (t) { soma += t; });
+    return soma / taxas.length;
+}
+
+var CHAVES_REDE_ORIENTACAO = ['concentrada', 'seletiva'];
+var CHAVES_REDE_EXECUTIVA = ['dividida', 'alternada'];
+var CHAVES_REDE_VIGILANCIA = ['sustentada'];
+
 function calcularRedesRelatorio(resultados) {
-    function indice(chaves) {
-        var taxas = [];
-        chaves.forEach(function (chave) {
-            var r = registroRelatorio(resultados, chave);
-            if (r) taxas.push(numeroRelatorio(r.taxaAcerto));
-        });
-        if (!taxas.length) return null;
-        var soma = 0;
-        taxas.forEach(function (t) { soma += t; });
-        return soma / taxas.length;
-    }
+    function indice(chaves) { return indiceRedeAtencional(resultados, chaves); }
     return [
         { rede: 'ORIENTACAO', testes: 'Concentrada + Seletiva', correlato: 'Parietal posterior, Colliculo superior',
           forte: 'Rede de Orientacao (foco e selecao)',
           fraca: 'Rede de Orientacao (dificuldade em direcionar e manter foco)',
-          indice: indice(['concentrada', 'seletiva']) },
+          indice: indice(CHAVES_REDE_ORIENTACAO) },
         { rede: 'EXECUTIVA', testes: 'Dividida + Alternada', correlato: 'Cortex pre-frontal, Cingulado anterior',
           forte: 'Rede Executiva (flexibilidade e controle)',
           fraca: 'Rede Executiva (dificuldade em alternar e dividir atencao)',
-          indice: indice(['dividida', 'alternada']) },
+          indice: indice(CHAVES_REDE_EXECUTIVA) },
         { rede: 'VIGILANCIA', testes: 'Sustentada', correlato: 'Locus coeruleus, Hemisferio direito',
           forte: 'Rede de Vigilancia (sustentacao ao longo do tempo)',
           fraca: 'Rede de Vigilancia (fadiga e queda de desempenho ao longo do tempo)',
-          indice: indice(['sustentada']) }
+          indice: indice(CHAVES_REDE_VIGILANCIA) }
     ];
 }
 
@@ -299,13 +308,13 @@ function linhasTesteRelatorio(chave, r) {
         case 'concentrada':
             return [
                 'Acertos: ' + c(r.acertos) + ' | Erros: ' + c(r.erros) + ' | Omissões: ' + c(r.omissoes),
-                'Taxa de Acerto: ' + fixRelatorio(r.taxaAcerto, 1) + '% | Tempo Médio: ' + fixRelatorio(r.tempoMedio, 0) + 'ms',
+                'Taxa de Acerto: ' + textoArredondado(r.taxaAcerto, 1) + '% | Tempo Médio: ' + textoArredondado(r.tempoMedio, 0) + 'ms',
                 'Total de Tentativas: ' + c(r.totalTentativas)
             ];
         case 'seletiva':
             return [
                 'Acertos: ' + c(r.acertos) + ' | Erros: ' + c(r.erros) + ' | Omissões: ' + c(r.omissoes),
-                'Taxa de Acerto: ' + fixRelatorio(r.taxaAcerto, 1) + '% | Tempo Médio: ' + c(r.tempoMedio) + 'ms',
+                'Taxa de Acerto: ' + textoArredondado(r.taxaAcerto, 1) + '% | Tempo Médio: ' + c(r.tempoMedio) + 'ms',
                 'Total de Leões: ' + c(r.totalLeoes) + ' | Duração: ' + c(r.duracaoTeste) + 's',
                 'Preferência Quadrante: ' + c(r.quadrantePreferido, 'Equilibrada') + ' | Vigilância: ' + c(r.vigilancia, 'Normal')
             ];
@@ -316,18 +325,18 @@ function linhasTesteRelatorio(chave, r) {
                 'Total: ' + (numeroRelatorio(r.acertosVisuais) + numeroRelatorio(r.acertosAuditivos)) + ' acertos | ' +
                     (numeroRelatorio(r.errosVisuais) + numeroRelatorio(r.errosAuditivos)) + ' erros | ' +
                     (numeroRelatorio(r.omissoesVisuais) + numeroRelatorio(r.omissoesAuditivas)) + ' omissões',
-                'Taxa de Acerto: ' + fixRelatorio(r.taxaAcerto, 1) + '% | Tempo Médio: ' + fixRelatorio(r.tempoMedio, 0) + 'ms'
+                'Taxa de Acerto: ' + textoArredondado(r.taxaAcerto, 1) + '% | Tempo Médio: ' + textoArredondado(r.tempoMedio, 0) + 'ms'
             ];
         case 'alternada':
             return [
                 'Acertos: ' + c(r.acertos) + ' | Erros: ' + c(r.erros) + ' | Omissões: ' + c(r.omissoes),
-                'Taxa de Acerto: ' + fixRelatorio(r.taxaAcerto, 1) + '% | Tempo Médio: ' + fixRelatorio(r.tempoMedio, 0) + 'ms',
+                'Taxa de Acerto: ' + textoArredondado(r.taxaAcerto, 1) + '% | Tempo Médio: ' + textoArredondado(r.tempoMedio, 0) + 'ms',
                 'Preferência: ' + c(r.preferencia, 'Não detectada') + ' | Flexibilidade: ' + c(r.flexibilidade, 'Normal')
             ];
         case 'sustentada':
             var linhas = [
                 'Acertos: ' + c(r.acertos) + ' | Erros: ' + c(r.erros) + ' | Omissões: ' + c(r.omissoes),
-                'Taxa de Acerto: ' + fixRelatorio(r.taxaAcerto, 1) + '% | Tempo Médio: ' + fixRelatorio(r.tempoMedio, 0) + 'ms',
+                'Taxa de Acerto: ' + textoArredondado(r.taxaAcerto, 1) + '% | Tempo Médio: ' + textoArredondado(r.tempoMedio, 0) + 'ms',
                 'Total de Alvos: ' + c(r.totalAlvos) + ' | Duração: ' + c(r.duracaoTeste) + 's',
                 'Negligências: ' + c(r.negligencias) + ' | Impulsividade: ' + c(r.impulsividade)
             ];
@@ -390,8 +399,8 @@ function tabelaResumoRelatorio(resultados, historico) {
         var textoStatus = Array.isArray(execucoes) && execucoes.length > 0 ? 'REFEITO (' + status + ')' : status;
         corpo.push([
             nome,
-            fixRelatorio(taxa, 1) + '%',
-            fixRelatorio(tempo, 0) + 'ms',
+            textoArredondado(taxa, 1) + '%',
+            textoArredondado(tempo, 0) + 'ms',
             classificarTaxaRelatorio(taxa),
             { text: textoStatus, bold: true, color: corStatusRelatorio(status) }
         ]);
@@ -418,7 +427,7 @@ function secaoRedesRelatorio(resultados) {
         corpo.push([
             { text: r.rede, bold: true },
             r.testes,
-            { text: fixRelatorio(r.indice, 1) + '%', bold: true, color: cor },
+            { text: textoArredondado(r.indice, 1) + '%', bold: true, color: cor },
             { text: classificarRedeRelatorio(r.indice), color: cor },
             r.correlato
         ]);
@@ -501,7 +510,7 @@ function secaoExecucoesRelatorio(historico) {
                 var linha = 'Execução #' + textoRelatorio(e.execucao) + ': ' + textoRelatorio(e.motivo) +
                     ' (' + textoRelatorio(e.timestamp) + ')';
                 if (e.dados && typeof e.dados === 'object' && 'taxaAcerto' in e.dados) {
-                    linha += ' - Taxa: ' + fixRelatorio(e.dados.taxaAcerto, 1) + '%';
+                    linha += ' - Taxa: ' + textoArredondado(e.dados.taxaAcerto, 1) + '%';
                 }
                 return linha;
             }),
@@ -818,7 +827,7 @@ function gerarPDFEmergencia() {
     ]];
     testesRealizados.forEach(function (chave) {
         var r = registroRelatorio(resultados, chave) || {};
-        corpo.push([nomeTesteRelatorio(chave), fixRelatorio(r.taxaAcerto, 1) + '%', fixRelatorio(r.tempoMedio, 0) + 'ms']);
+        corpo.push([nomeTesteRelatorio(chave), textoArredondado(r.taxaAcerto, 1) + '%', textoArredondado(r.tempoMedio, 0) + 'ms']);
     });
     var docDefinition = {
         pageSize: 'A4',

@@ -9,8 +9,10 @@
     // Cópia da página da chave do serviço: vazia; a chave vem do host (get_ai_key).
     var CHAVE_PAGINA = '';
 
-    // Citações (as mesmas do PDF).
-    var CITACAO_MODELO = 'Posner & Petersen';
+    // Os autores das obras citadas nas hipóteses. A citação do modelo das três
+    // redes, os campos dos modelos de linha ({campo}, {campo:1}, {campo:0}) e os
+    // índices das redes são os do relatório em PDF (js/gerador-pdf-pdfmake.js,
+    // carregado antes), para que o laudo e o pedido à IA nunca divirjam.
     var AUTORES_CITADOS = 'Barkley, Diamond, Mesulam, Posner & Petersen';
 
     function hospedado() {
@@ -23,37 +25,6 @@
         return origem.replace(/\/+$/, '');
     }
 
-    // Arredonda meio para longe do zero sobre o valor decimal escrito
-    // (83.35 -> 83.4, o que toFixed não garante).
-    function arredondar(valor, casas) {
-        var n = Number(valor);
-        if (!isFinite(n)) return 0;
-        var absoluto = Math.abs(n);
-        var texto = String(absoluto);
-        var r = texto.indexOf('e') >= 0
-            ? Math.round(absoluto * Math.pow(10, casas)) / Math.pow(10, casas)
-            : Number(Math.round(Number(texto + 'e' + casas)) + 'e-' + casas);
-        return n < 0 ? -r : r;
-    }
-
-    function numeroOuZero(valor) {
-        var n = Number(valor);
-        return valor === null || valor === undefined || valor === '' || !isFinite(n) ? 0 : n;
-    }
-
-    // {campo:1} e {campo:0}
-    function fix(valor, casas) {
-        return arredondar(numeroOuZero(valor), casas).toFixed(casas);
-    }
-
-    // {campo} numérico: ausente, nulo ou 0 escreve 0.
-    function num(valor) {
-        if (valor === null || valor === undefined || valor === '' || valor === 0 || valor === false) return '0';
-        if (typeof valor === 'number' && !isFinite(valor)) return '0';
-        if (typeof valor === 'object') return JSON.stringify(valor);
-        return String(valor);
-    }
-
     // {campo} de texto: ausente escreve N/I.
     function txt(valor) {
         if (valor === null || valor === undefined || valor === '') return 'N/I';
@@ -61,81 +32,61 @@
         return String(valor);
     }
 
-    function registro(resultados, chave) {
-        var r = resultados ? resultados[chave] : null;
-        return r && typeof r === 'object' ? r : null;
-    }
-
-    function media(valores) {
-        var soma = 0;
-        valores.forEach(function (v) { soma += v; });
-        return soma / valores.length;
-    }
-
-    function indiceRede(resultados, chaves) {
-        var taxas = [];
-        chaves.forEach(function (chave) {
-            var r = registro(resultados, chave);
-            if (r) taxas.push(numeroOuZero(r.taxaAcerto));
-        });
-        return taxas.length ? media(taxas) : null;
-    }
-
     function blocoConcentrada(r) {
         return [
             '1. ATENCAO CONCENTRADA (discriminacao visual de linhas):',
-            'Acertos: ' + num(r.acertos) + '/' + num(r.totalTentativas) + ' (' + fix(r.taxaAcerto, 1) + '%) | RT medio: ' + fix(r.tempoMedio, 0) + 'ms',
-            'Erros: ' + num(r.erros) + ' | Omissoes: ' + num(r.omissoes) + ' | Variabilidade RT: ' + fix(r.variabilidadeRT, 0) + 'ms',
-            'Faixa: ' + txt(r.faixaEtaria) + ' | Duracao real: ' + num(r.duracaoTeste) + 's'
+            'Acertos: ' + campoRelatorio(r.acertos) + '/' + campoRelatorio(r.totalTentativas) + ' (' + textoArredondado(r.taxaAcerto, 1) + '%) | RT medio: ' + textoArredondado(r.tempoMedio, 0) + 'ms',
+            'Erros: ' + campoRelatorio(r.erros) + ' | Omissoes: ' + campoRelatorio(r.omissoes) + ' | Variabilidade RT: ' + textoArredondado(r.variabilidadeRT, 0) + 'ms',
+            'Faixa: ' + txt(r.faixaEtaria) + ' | Duracao real: ' + campoRelatorio(r.duracaoTeste) + 's'
         ];
     }
 
     function blocoSeletiva(r) {
         return [
             '2. ATENCAO SELETIVA (Go/No-Go com animais, alvo=leao):',
-            'Acertos: ' + num(r.acertos) + '/' + num(r.totalLeoes) + ' (' + fix(r.taxaAcerto, 1) + '%) | RT medio: ' + fix(r.tempoMedio, 0) + 'ms',
-            'Erros (comissoes): ' + num(r.erros) + ' | Omissoes: ' + num(r.omissoes),
-            'Faixa: ' + txt(r.faixaEtaria) + ' | Duracao real: ' + num(r.duracaoTeste) + 's'
+            'Acertos: ' + campoRelatorio(r.acertos) + '/' + campoRelatorio(r.totalLeoes) + ' (' + textoArredondado(r.taxaAcerto, 1) + '%) | RT medio: ' + textoArredondado(r.tempoMedio, 0) + 'ms',
+            'Erros (comissoes): ' + campoRelatorio(r.erros) + ' | Omissoes: ' + campoRelatorio(r.omissoes),
+            'Faixa: ' + txt(r.faixaEtaria) + ' | Duracao real: ' + campoRelatorio(r.duracaoTeste) + 's'
         ];
     }
 
     function blocoDividida(r) {
         return [
             '3. ATENCAO DIVIDIDA (dual-task visual+auditivo):',
-            'Visual: ' + num(r.acertosVisuais) + ' acertos, ' + num(r.errosVisuais) + ' erros, ' + num(r.omissoesVisuais) + ' omissoes',
-            'Auditivo: ' + num(r.acertosAuditivos) + ' acertos, ' + num(r.errosAuditivos) + ' erros, ' + num(r.omissoesAuditivas) + ' omissoes',
-            'Desempenho geral: ' + fix(r.taxaAcerto, 1) + '% | RT medio: ' + fix(r.tempoMedio, 0) + 'ms',
-            'Faixa: ' + txt(r.faixaEtaria) + ' | Duracao real: ' + num(r.duracaoTeste) + 's'
+            'Visual: ' + campoRelatorio(r.acertosVisuais) + ' acertos, ' + campoRelatorio(r.errosVisuais) + ' erros, ' + campoRelatorio(r.omissoesVisuais) + ' omissoes',
+            'Auditivo: ' + campoRelatorio(r.acertosAuditivos) + ' acertos, ' + campoRelatorio(r.errosAuditivos) + ' erros, ' + campoRelatorio(r.omissoesAuditivas) + ' omissoes',
+            'Desempenho geral: ' + textoArredondado(r.taxaAcerto, 1) + '% | RT medio: ' + textoArredondado(r.tempoMedio, 0) + 'ms',
+            'Faixa: ' + txt(r.faixaEtaria) + ' | Duracao real: ' + campoRelatorio(r.duracaoTeste) + 's'
         ];
     }
 
     function blocoAlternada(r) {
         return [
             '4. ATENCAO ALTERNADA (alternancia cor/forma):',
-            'Acertos: ' + num(r.acertos) + ' | Erros: ' + num(r.erros) + ' | Omissoes: ' + num(r.omissoes),
-            'Cor: ' + num(r.acertosCor) + ' acertos | Forma: ' + num(r.acertosForma) + ' acertos | Ambivalentes: ' + num(r.acertosAmbivalentes),
-            'RT medio: ' + fix(r.tempoMedio, 0) + 'ms | Faixa: ' + txt(r.faixaEtaria)
+            'Acertos: ' + campoRelatorio(r.acertos) + ' | Erros: ' + campoRelatorio(r.erros) + ' | Omissoes: ' + campoRelatorio(r.omissoes),
+            'Cor: ' + campoRelatorio(r.acertosCor) + ' acertos | Forma: ' + campoRelatorio(r.acertosForma) + ' acertos | Ambivalentes: ' + campoRelatorio(r.acertosAmbivalentes),
+            'RT medio: ' + textoArredondado(r.tempoMedio, 0) + 'ms | Faixa: ' + txt(r.faixaEtaria)
         ];
     }
 
     function blocoSustentada(r) {
         var linhas = [
             '5. ATENCAO SUSTENTADA (vigilancia prolongada, alvo=quadrado amarelo):',
-            'Acertos: ' + num(r.acertos) + '/' + num(r.totalAlvos) + ' (' + fix(r.taxaAcerto, 1) + '%) | RT medio: ' + fix(r.tempoMedio, 0) + 'ms',
-            'Omissoes: ' + num(r.omissoes) + ' | Negligencias: ' + num(r.negligencias) + ' | Impulsividade: ' + num(r.impulsividade),
-            'Faixa: ' + txt(r.faixaEtaria) + ' | Duracao real: ' + num(r.duracaoTeste) + 's'
+            'Acertos: ' + campoRelatorio(r.acertos) + '/' + campoRelatorio(r.totalAlvos) + ' (' + textoArredondado(r.taxaAcerto, 1) + '%) | RT medio: ' + textoArredondado(r.tempoMedio, 0) + 'ms',
+            'Omissoes: ' + campoRelatorio(r.omissoes) + ' | Negligencias: ' + campoRelatorio(r.negligencias) + ' | Impulsividade: ' + campoRelatorio(r.impulsividade),
+            'Faixa: ' + txt(r.faixaEtaria) + ' | Duracao real: ' + campoRelatorio(r.duracaoTeste) + 's'
         ];
         var f = r.fadiga;
         if (f && typeof f === 'object') {
-            linhas.push('INDICE DE FADIGA: ' + num(f.indiceFadiga) + '% (' + txt(f.classificacao) + ')');
-            linhas.push('Variabilidade temporal (CV): ' + num(f.variabilidadeTemporal) + '% (' + txt(f.classificacaoCV) + ')');
+            linhas.push('INDICE DE FADIGA: ' + campoRelatorio(f.indiceFadiga) + '% (' + txt(f.classificacao) + ')');
+            linhas.push('Variabilidade temporal (CV): ' + campoRelatorio(f.variabilidadeTemporal) + '% (' + txt(f.classificacaoCV) + ')');
             if (f.pontoRuptura !== null && f.pontoRuptura !== undefined) {
-                linhas.push('Ponto de ruptura: bloco ' + num(f.pontoRuptura) + ' de ' + num(f.numBlocos));
+                linhas.push('Ponto de ruptura: bloco ' + campoRelatorio(f.pontoRuptura) + ' de ' + campoRelatorio(f.numBlocos));
             }
             if (Array.isArray(f.blocos)) {
                 f.blocos.forEach(function (b) {
                     b = b || {};
-                    linhas.push('Bloco ' + num(b.bloco) + ': ' + fix(b.taxa, 0) + '% (RT ' + fix(b.rtMedio, 0) + 'ms)');
+                    linhas.push('Bloco ' + campoRelatorio(b.bloco) + ': ' + textoArredondado(b.taxa, 0) + '% (RT ' + textoArredondado(b.rtMedio, 0) + 'ms)');
                 });
             }
         }
@@ -165,7 +116,7 @@
         L.push('RESULTADOS DOS TESTES:');
         L.push('');
         BLOCOS.forEach(function (b) {
-            var r = registro(res, b[0]);
+            var r = registroRelatorio(res, b[0]);
             if (r) {
                 b[1](r).forEach(function (linha, i) { L.push(i === 0 ? linha : '   ' + linha); });
             } else {
@@ -177,22 +128,22 @@
         if (iaObs) {
             var prob = iaObs.probabilidades || {};
             L.push('IA OBSERVADORA (bayesiana):');
-            L.push('TDAH: ' + num(prob.TDAH) + '% | Normal: ' + num(prob.Normal) + '% | TDI: ' + num(prob.TDI) + '% | Ansiedade: ' + num(prob.Ansiedade) + '%');
-            L.push('Diagnostico sugerido: ' + txt(iaObs.diagnosticoSugerido) + ' (' + num(iaObs.confianca) + '% confianca)');
+            L.push('TDAH: ' + campoRelatorio(prob.TDAH) + '% | Normal: ' + campoRelatorio(prob.Normal) + '% | TDI: ' + campoRelatorio(prob.TDI) + '% | Ansiedade: ' + campoRelatorio(prob.Ansiedade) + '%');
+            L.push('Diagnostico sugerido: ' + txt(iaObs.diagnosticoSugerido) + ' (' + campoRelatorio(iaObs.confianca) + '% confianca)');
             L.push('');
         }
 
-        L.push('INDICES DAS REDES ATENCIONAIS (' + CITACAO_MODELO + ', 1990):');
-        var orientacao = indiceRede(res, ['concentrada', 'seletiva']);
-        var executiva = indiceRede(res, ['dividida', 'alternada']);
-        var vigilancia = indiceRede(res, ['sustentada']);
-        if (orientacao !== null) L.push('Rede de Orientacao: ' + fix(orientacao, 1) + '% (concentrada + seletiva)');
-        if (executiva !== null) L.push('Rede Executiva: ' + fix(executiva, 1) + '% (dividida + alternada)');
-        if (vigilancia !== null) L.push('Rede de Vigilancia: ' + fix(vigilancia, 1) + '% (sustentada)');
+        L.push('INDICES DAS REDES ATENCIONAIS (' + CITACAO_MODELO_REDES + ', 1990):');
+        var orientacao = indiceRedeAtencional(res, CHAVES_REDE_ORIENTACAO);
+        var executiva = indiceRedeAtencional(res, CHAVES_REDE_EXECUTIVA);
+        var vigilancia = indiceRedeAtencional(res, CHAVES_REDE_VIGILANCIA);
+        if (orientacao !== null) L.push('Rede de Orientacao: ' + textoArredondado(orientacao, 1) + '% (concentrada + seletiva)');
+        if (executiva !== null) L.push('Rede Executiva: ' + textoArredondado(executiva, 1) + '% (dividida + alternada)');
+        if (vigilancia !== null) L.push('Rede de Vigilancia: ' + textoArredondado(vigilancia, 1) + '% (sustentada)');
         L.push('');
 
         L.push('INSTRUCOES PARA O PARECER:');
-        L.push('1. PARECER CLINICO (3-5 paragrafos): analise integrada baseada no modelo de tres redes atencionais de ' + CITACAO_MODELO + ' (1990):');
+        L.push('1. PARECER CLINICO (3-5 paragrafos): analise integrada baseada no modelo de tres redes atencionais de ' + CITACAO_MODELO_REDES + ' (1990):');
         L.push('   - REDE DE ORIENTACAO (concentrada + seletiva): cortex parietal posterior, colliculo superior, pulvinar. Avalia capacidade de direcionar e manter foco.');
         L.push('   - REDE EXECUTIVA (dividida + alternada): cortex pre-frontal dorsolateral, cingulado anterior, ganglios da base. Avalia flexibilidade cognitiva e controle atencional.');
         L.push('   - REDE DE VIGILANCIA (sustentada): locus coeruleus, sistema noradrenergico, hemisferio direito. Avalia manutencao da atencao ao longo do tempo.');
