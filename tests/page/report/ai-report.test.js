@@ -2,9 +2,6 @@
 // is split into opinion and strategy, and every way the call can fail.
 const { test, expect } = require('../support/fixtures');
 const { startFakeAi, candidateJson } = require('../../support/fake-ai-server');
-const { launchOptionsForFakeAi } = require('./support');
-
-test.use({ launchOptions: launchOptionsForFakeAi() });
 
 const KEY = 'AIzaTestKey0123456789abcdefghijklmnopqr'; // 39 characters
 const PATH = '/v1beta/models/gemini-2.5-flash-lite:generateContent';

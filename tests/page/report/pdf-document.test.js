@@ -3,9 +3,7 @@
 // document definition built from small stores.
 const { test, expect } = require('../support/fixtures');
 const { startFakeAi } = require('../../support/fake-ai-server');
-const { launchOptionsForFakeAi, pdfText, pdfImageCount, firstMissingInOrder, waitForHostedSave } = require('./support');
-
-test.use({ launchOptions: launchOptionsForFakeAi() });
+const { pdfText, pdfImageCount, firstMissingInOrder, waitForHostedSave } = require('./support');
 
 const KEY = 'AIzaTestKey0123456789abcdefghijklmnopqr';
 

@@ -2,9 +2,7 @@
 // chart, the save steps with their fall-back download, and the reduced report.
 const { test, expect } = require('../support/fixtures');
 const { startFakeAi } = require('../../support/fake-ai-server');
-const { launchOptionsForFakeAi, pdfText, pdfImageCount, firstMissingInOrder, waitForHostedSave, downloadBytes } = require('./support');
-
-test.use({ launchOptions: launchOptionsForFakeAi() });
+const { pdfText, pdfImageCount, firstMissingInOrder, waitForHostedSave, downloadBytes } = require('./support');
 
 const KEY = 'AIzaTestKey0123456789abcdefghijklmnopqr';
 const NO_TEST_MESSAGE = 'Nenhum teste foi realizado ainda. Execute pelo menos um teste antes de gerar o relatório.\n\nPara testar, use no console:\ngerarDadosSimulados()';

@@ -1,22 +1,9 @@
-// Shared helpers of the report tests: a browser that lets the page reach the
-// local fake of the AI service, PDF text through pdftotext, and the PDF that
-// a report run saved (stub host) or downloaded (plain browser).
+// Shared helpers of the report tests: PDF text through pdftotext, and the PDF
+// that a report run saved (stub host) or downloaded (plain browser).
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { chromiumLaunchOptions } = require('../../support/chromium');
-
-// The page is served from http://qoa.test, the fake listens on 127.0.0.1:
-// Chromium refuses such requests from a non-secure page unless told not to.
-function launchOptionsForFakeAi() {
-  const base = chromiumLaunchOptions();
-  return {
-    ...base,
-    args: [...base.args,
-      '--disable-features=BlockInsecurePrivateNetworkRequests,PrivateNetworkAccessSendPreflights,LocalNetworkAccessChecks'],
-  };
-}
 
 function tmpFile(bytes, ext) {
   const file = path.join(os.tmpdir(), `qoa-report-${process.pid}-${Date.now()}-${Math.random().toString(36).slice(2)}${ext}`);
@@ -84,6 +71,6 @@ async function downloadBytes(download) {
 }
 
 module.exports = {
-  launchOptionsForFakeAi, pdfText, pdfImageCount, pdfPageCount, normalise, firstMissingInOrder,
+  pdfText, pdfImageCount, pdfPageCount, normalise, firstMissingInOrder,
   waitForHostedSave, downloadBytes,
 };
