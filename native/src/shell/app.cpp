@@ -15,6 +15,9 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
+#include <atomic>
+#include <cstdlib>
+
 #include "core/known_folders.h"
 #include "shell/downloads.h"
 #include "shell/main_window.h"
@@ -28,7 +31,28 @@ void fatal_report(const std::string& line) { platform::write_report(line + "\n")
 
 void silence_stderr() { platform::silence_stderr(); }
 
-static void drop_qt_message(QtMsgType, const QMessageLogContext&, const QString&) {}
+// Where the run is: a fatal message of Qt's is a failed build, a failed set-up,
+// or (once the loop runs) left to Qt.
+enum class RunPhase { building, setting_up, running };
+static std::atomic<RunPhase> g_phase{RunPhase::running};
+static BuildFailure g_build_failure = nullptr;
+
+// Qt's and Chromium's messages are not ours to print; a fatal one during start-up
+// ends the process with our own report instead of a silent abort.
+static void drop_qt_message(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type != QtFatalMsg) return;
+    const std::string error = msg.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
+    switch (g_phase.load()) {
+        case RunPhase::building:
+            if (g_build_failure) g_build_failure(error);
+            break;
+        case RunPhase::setting_up:
+            fatal_report("Failed to setup app: " + error);
+            std::_Exit(101);
+        case RunPhase::running:
+            break;
+    }
+}
 
 // ---- App ----------------------------------------------------------------------
 
@@ -106,6 +130,10 @@ Builder& Builder::setup(SetupStep step) {
     setup_ = std::move(step);
     return *this;
 }
+Builder& Builder::on_build_failure(BuildFailure failure) {
+    build_failure_ = failure;
+    return *this;
+}
 
 static void register_page_scheme() {
     QWebEngineUrlScheme scheme(QByteArray(kPageScheme.data(), kPageScheme.size()));
@@ -124,6 +152,11 @@ static void quiet_chromium() {
 }
 
 RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setup) {
+    struct PhaseReset {
+        ~PhaseReset() { g_phase = RunPhase::running; }
+    } phase_reset;
+    g_build_failure = build_failure_;
+    g_phase = RunPhase::building;
     qInstallMessageHandler(drop_qt_message);
     quiet_chromium();
     register_page_scheme();
@@ -192,6 +225,7 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
 
     SetupStep setup = std::move(setup_);
     QTimer::singleShot(0, &qapp, [&] {
+        g_phase = RunPhase::setting_up;
         const auto& wc = app->ctx_.config.main_window;
         auto* window = new MainWindow(*app, QString::fromStdString(wc.label));
         app->windows_.emplace_back(window);
@@ -201,6 +235,7 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
         if (!app->ctx_.window_icon.isEmpty()) window->setWindowIcon(QIcon(app->ctx_.window_icon));
         if (setup) {
             if (auto err = setup(*app)) {
+                g_phase = RunPhase::running;
                 fatal_report("Failed to setup app: " + *err);
                 QCoreApplication::exit(101);
                 return;
@@ -210,6 +245,7 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
         else window->show();
         window->activateWindow();
         window->view()->setFocus();  // the tests read key presses on the whole page
+        g_phase = RunPhase::running;
         if (after_setup) after_setup(*app);
     });
 

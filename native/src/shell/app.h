@@ -115,11 +115,16 @@ struct RunResult {
     int exit_code = 0;                 // the event loop's end (101 when set-up failed)
 };
 
+// Ends the process for a fatal error that Qt meets while the application is being
+// built (no display to open, for one), where Qt itself would abort without a word.
+using BuildFailure = void (*)(const std::string& error);
+
 class Builder {
 public:
     Builder& plugin(std::unique_ptr<Plugin> p);
     Builder& invoke_handler(InvokeHandler handler);
     Builder& setup(SetupStep step);
+    Builder& on_build_failure(BuildFailure failure);
     // Builds the application (plugins in order), opens the main window, calls the
     // set-up step and runs the event loop. Returns only when building failed
     // (error set) or the event loop ended.
@@ -129,6 +134,7 @@ private:
     std::vector<std::unique_ptr<Plugin>> plugins_;
     InvokeHandler invoke_;
     SetupStep setup_;
+    BuildFailure build_failure_ = nullptr;
 };
 
 // Writes one fatal report line where the program's own reports go (the original

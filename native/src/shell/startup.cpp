@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -39,6 +40,8 @@ void build_context_on_thread(void* arg) {
     }
 }
 
+void report_build_failure(const std::string& error) { fatal_report("Erro ao iniciar QOA 2.3: " + error); }
+
 // A plugin standing in for one whose initialisation fails.
 class FailingPlugin : public Plugin {
 public:
@@ -71,6 +74,12 @@ int run_main(int argc, char** argv, const StartupSeams& seams) {
         builder.setup([](App&) -> std::optional<std::string> { return std::string("window `main` not found"); });
     else
         builder.setup(setup_close_listener);
+    // Qt aborts on a fatal error while it builds the application; it is reported
+    // like any other failed build instead.
+    builder.on_build_failure([](const std::string& error) {
+        report_build_failure(error);
+        std::_Exit(kFatalExitCode);
+    });
 
     ContextJob job;
     if (seams.version_text) job.inputs.version = *seams.version_text;
@@ -87,7 +96,7 @@ int run_main(int argc, char** argv, const StartupSeams& seams) {
 
     RunResult result = builder.run(std::move(*job.context), argc, argv, seams.after_setup);
     if (result.error) {
-        fatal_report("Erro ao iniciar QOA 2.3: " + *result.error);
+        report_build_failure(*result.error);
         return kFatalExitCode;
     }
     return result.exit_code;

@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
@@ -164,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "the generated application context failed during its creation\n$"},
         FatalCase{"PluginInit", [](StartupSeams& s) { s.failing_plugin = "updater"; },
                   "^Erro ao iniciar QOA 2.3: plugin updater failed to initialise: initialisation refused\n$"},
+        // No window system to open the window on: Qt gives up while the application is built.
+        FatalCase{"NoDisplay", [](StartupSeams&) { ::setenv("QT_QPA_PLATFORM", "nenhuma", 1); },
+                  "^Erro ao iniciar QOA 2.3: This application failed to start because no Qt platform "
+                  "plugin could be initialized\\. [^\n]*\n$"},
         FatalCase{"Setup", [](StartupSeams& s) { s.setup_fails = true; },
                   "^Failed to setup app: window `main` not found\n$"}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
