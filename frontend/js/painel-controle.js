@@ -651,9 +651,10 @@ function _linhaExcel(entrada) {
         var t = entrada[_PREFIXOS_EXCEL[i][0]];
         var p = _PREFIXOS_EXCEL[i][1];
         if (_eRegistro(t)) {
-            linha[p + 'Taxa'] = _valorCelula(t.taxaAcerto || t.taxa || '');
-            linha[p + 'RT'] = _valorCelula(t.tempoMedio || t.rt || '');
-            linha[p + 'Status'] = _valorCelula(t.statusTeste || t.status || '');
+            // As regras de leitura do painel; o 0 de uma taxa ou tempo fica como célula vazia.
+            linha[p + 'Taxa'] = _valorCelula(_taxaBruta(t) || '');
+            linha[p + 'RT'] = _valorCelula(_tempoBruto(t) || '');
+            linha[p + 'Status'] = _valorCelula(_statusDe(t));
         } else {
             linha[p + 'Taxa'] = '';
             linha[p + 'RT'] = '';

@@ -115,6 +115,15 @@ test.describe('registration on a report press', () => {
     expect(await page.evaluate(() => window.__reportCalls.length)).toBe(1);
   });
 
+  test('with the real report function a press without tests shows its message and still registers', async ({ openPage, page }) => {
+    const { dialogs } = await openPage();
+    await page.evaluate(() => { window.resultadosQOA = { paciente: { nome: 'Sem Testes', idTeste: 'PST' } }; });
+    await pressReport(page);
+    expect(dialogs.map((d) => d.message)).toEqual([expect.stringMatching(/^Nenhum teste foi realizado ainda\./)]);
+    const [e] = JSON.parse(await historyFile(page));
+    expect(e).toMatchObject({ id: 'PST', nome: 'Sem Testes', concentrada: null, seletiva: null, dividida: null, alternada: null, sustentada: null });
+  });
+
   for (const [caso, store] of [
     ['no results store', undefined],
     ['no patient', {}],
@@ -386,6 +395,24 @@ test('the script announces itself and wraps the report function once', async ({ 
   });
   expect(state.same).toBe(true);
   if (state.wrapped !== null) expect(state.wrapped).toBe(true);
+});
+
+test('a report function that appears after load is wrapped by the retry 2000 ms later', async ({ openPage, page }) => {
+  await page.clock.install();
+  await openPage({ missing: ['/js/gerador-pdf-pdfmake.js'] });
+  const late = await page.evaluate(() => {
+    window.__lateCalls = 0;
+    window.resultadosQOA = { paciente: { nome: 'Tardio', idTeste: 'PT' } };
+    window.gerarRelatorioPDF = async () => { window.__lateCalls += 1; };
+    window.__late = window.gerarRelatorioPDF;
+    return window._gerarRelatorioPDFOriginal;
+  });
+  expect(late).toBeNull();
+  await page.clock.runFor(2000);
+  expect(await page.evaluate(() => window._gerarRelatorioPDFOriginal === window.__late && window.gerarRelatorioPDF !== window.__late)).toBe(true);
+  await pressReport(page);
+  expect(await page.evaluate(() => window.__lateCalls)).toBe(1);
+  expect(JSON.parse(await historyFile(page)).map((e) => e.nome)).toEqual(['Tardio']);
 });
 
 test('the entry of a simulated patient keeps a numeric age as stored', async ({ openPage, page }) => {
