@@ -158,9 +158,11 @@ function registrosSimuladosCurtos(v) {
     };
 }
 
-function gerarDadosSimuladosTDAH() {
-    console.log('🎭 Gerando dados simulados com perfil TDAH...');
-    var paciente = pacienteSimuladoCurto({
+// Os dois conjuntos curtos: abertura e fecho no console, paciente e valores dos registros.
+var CONJUNTO_TDAH_SIMULADO = {
+    abertura: '🎭 Gerando dados simulados com perfil TDAH...',
+    fecho: '✅ Dados simulados TDAH gerados com sucesso!',
+    paciente: {
         nome: 'Beltrana de Tal',
         idade: 24,
         sexo: 'Feminino',
@@ -170,21 +172,20 @@ function gerarDadosSimuladosTDAH() {
         hipotese: 'Suspeita de TDAH - dificuldades acadêmicas e desatenção',
         psicologo: 'Dr. Beltrano de Exemplo',
         crp: 'CRP 05/654321'
-    });
-    var registros = registrosSimuladosCurtos({
+    },
+    valores: {
         concentrada: [38, 15, 7, 60, 63.3, 720, 280, [650, 820, 590, 750, 680, 900, 620, 780, 710, 850], 180],
         seletiva: [18, 12, 8, 26, 69.2, 580, [520, 640, 590, 610, 570, 650, 580, 620, 560, 600], 270],
         dividida: [8, 7, 15, 50, 680, 300],
         alternada: [28, 18, 12, 40, 70, 850],
         sustentada: [45, 18, 25, 70, 64.3, 520, 600, 12, 18, true, { Q1: 8, Q2: 15, Q3: 12, Q4: 10 }]
-    });
-    gravarConjuntoSimulado(paciente, registros);
-    console.log('✅ Dados simulados TDAH gerados com sucesso!');
-}
+    }
+};
 
-function gerarDadosSimuladosSuperior() {
-    console.log('🎭 Gerando dados simulados com desempenho superior...');
-    var paciente = pacienteSimuladoCurto({
+var CONJUNTO_SUPERIOR_SIMULADO = {
+    abertura: '🎭 Gerando dados simulados com desempenho superior...',
+    fecho: '✅ Dados simulados SUPERIOR gerados com sucesso!',
+    paciente: {
         nome: 'Dr. Sicrano de Tal',
         idade: 35,
         sexo: 'Masculino',
@@ -194,16 +195,31 @@ function gerarDadosSimuladosSuperior() {
         hipotese: 'Avaliação de controle - profissional da área médica',
         psicologo: 'Dra. Sicrana de Exemplo',
         crp: 'CRP 04/112233'
-    });
-    var registros = registrosSimuladosCurtos({
+    },
+    valores: {
         concentrada: [58, 2, 0, 60, 96.7, 380, 45, [360, 390, 375, 385, 370, 395, 365, 380, 375, 385], 180],
         seletiva: [32, 1, 0, 33, 97, 350, [330, 360, 345, 355, 340, 365, 335, 350, 345, 355], 270],
         dividida: [14, 13, 27, 90, 420, 300],
         alternada: [48, 2, 1, 51, 94.1, 480],
         sustentada: [95, 2, 3, 98, 96.9, 385, 600, 1, 2, false, { Q1: 24, Q2: 24, Q3: 23, Q4: 24 }]
-    });
-    gravarConjuntoSimulado(paciente, registros);
-    console.log('✅ Dados simulados SUPERIOR gerados com sucesso!');
+    }
+};
+
+// Cada chamada grava cópias novas (com a data e a hora do momento): mudar um
+// registro no armazenamento nunca altera o conjunto para a próxima vez.
+function gravarConjuntoCurto(conjunto) {
+    console.log(conjunto.abertura);
+    var valores = JSON.parse(JSON.stringify(conjunto.valores));
+    gravarConjuntoSimulado(pacienteSimuladoCurto(conjunto.paciente), registrosSimuladosCurtos(valores));
+    console.log(conjunto.fecho);
+}
+
+function gerarDadosSimuladosTDAH() {
+    gravarConjuntoCurto(CONJUNTO_TDAH_SIMULADO);
+}
+
+function gerarDadosSimuladosSuperior() {
+    gravarConjuntoCurto(CONJUNTO_SUPERIOR_SIMULADO);
 }
 
 // Troca o armazenamento inteiro por um vazio; uma análise simulada instalada continua.

@@ -205,14 +205,27 @@ for (const c of CONJUNTOS_CURTOS) {
 
 test('each call writes fresh records: editing one set leaves the next call unchanged', async ({ openPage }) => {
   const { page } = await openPage();
-  const acertos = await page.evaluate(() => {
-    gerarDadosSimulados();
-    window.resultadosQOA.concentrada.acertos = 0;
-    window.resultadosQOA.sustentada.sextantes.S1.acertos = 0;
-    gerarDadosSimulados();
-    return [window.resultadosQOA.concentrada.acertos, window.resultadosQOA.sustentada.sextantes.S1.acertos];
-  });
-  expect(acertos).toEqual([52, 15]);
+  const CASES = [
+    ['gerarDadosSimulados', [52, 420, 15]],
+    ['gerarDadosSimuladosTDAH', [38, 650, 8]],
+    ['gerarDadosSimuladosSuperior', [58, 360, 24]],
+  ];
+  for (const [fn, esperado] of CASES) {
+    const valores = await page.evaluate((f) => {
+      const ler = () => {
+        const r = window.resultadosQOA;
+        return [r.concentrada.acertos, r.concentrada.temposReacao[0], r.sustentada.sextantes ? r.sustentada.sextantes.S1.acertos : r.sustentada.quadrantes.Q1];
+      };
+      window[f]();
+      const r = window.resultadosQOA;
+      r.concentrada.acertos = 0;
+      r.concentrada.temposReacao[0] = 0;
+      if (r.sustentada.sextantes) r.sustentada.sextantes.S1.acertos = 0; else r.sustentada.quadrantes.Q1 = 0;
+      window[f]();
+      return ler();
+    }, fn);
+    expect(valores, fn).toEqual(esperado);
+  }
 });
 
 test('clearing replaces the whole store and keeps an installed analysis', async ({ openPage }) => {
