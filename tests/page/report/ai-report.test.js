@@ -199,6 +199,30 @@ test.describe('request and prompt', () => {
   });
 });
 
+test('the prompt and the PDF round alike: halves up on the value as written', async ({ openPage }) => {
+  const { page } = await open(openPage);
+  // [taxaAcerto, tempoMedio, {taxaAcerto:1}, {tempoMedio:0}]
+  const CASES = [
+    [83.35, 512.5, '83.4', '513'],
+    [0.05, 0.5, '0.1', '1'],
+    [99.95, 1499.5, '100.0', '1500'],
+    [1.005, 2.5, '1.0', '3'],
+    [66.65, 100.49, '66.7', '100'],
+  ];
+  for (const [i, [taxaAcerto, tempoMedio, taxa, tempo]] of CASES.entries()) {
+    const resultados = { concentrada: { acertos: 1, totalTentativas: 2, taxaAcerto, tempoMedio } };
+    await gerarLaudo(page, {}, resultados);
+    const prompt = ai.posts()[i].json.contents[0].parts[0].text.split('\n');
+    const pdf = await page.evaluate((r) => montarDocumentoRelatorio(r, null).content
+      .find((c) => Array.isArray(c.ul) && /^Taxa de Acerto/.test(c.ul[1])).ul[1], resultados);
+    expect([prompt[prompt.indexOf('1. ATENCAO CONCENTRADA (discriminacao visual de linhas):') + 1], pdf], String(taxaAcerto)).toEqual([
+      `   Acertos: 1/2 (${taxa}%) | RT medio: ${tempo}ms`,
+      `Taxa de Acerto: ${taxa}% | Tempo Médio: ${tempo}ms`,
+    ]);
+    expect(prompt, String(taxaAcerto)).toContain(`Rede de Orientacao: ${taxa}% (concentrada + seletiva)`);
+  }
+});
+
 test.describe('answer parsing', () => {
   const CASES = [
     ['one paragraph without a blank line is all opinion',
