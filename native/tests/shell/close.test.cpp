@@ -18,87 +18,76 @@ const QString kTitle = QString::fromUtf8("QOA 2.3 \u2014 Fechar");
 
 MainWindow* main_window(App& app) { return app.window_by_label("main"); }
 
+void send_keys(QWidget* target, std::initializer_list<int> keys) {
+    for (int key : keys) {
+        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+}
+
 }  // namespace
 
 TEST(CloseQuestion, CancelarEscapeAndStrayKeysLeaveTheApplicationRunning) {
     TempHome home;
     Script script;
-    bool still_open_after_cancel = false, still_open_after_escape = false, still_open_after_keys = false;
+    // Every way of answering the question other than "Sair".
+    struct Dismissal {
+        const char* name;
+        void (*dismiss)(QMessageBox*);
+    };
+    const Dismissal dismissals[] = {
+        {"Cancelar", [](QMessageBox* box) { button_labelled(box, QStringLiteral("Cancelar"))->click(); }},
+        {"Escape", [](QMessageBox* box) { send_keys(box, {Qt::Key_Escape}); }},
+        // A stray key press of the patient must not end the assessment.
+        {"stray Enter and space",
+         [](QMessageBox* box) { send_keys(box->focusWidget() ? box->focusWidget() : box, {Qt::Key_Return, Qt::Key_Space}); }},
+    };
+    std::vector<std::string> still_running;
     QString text;
     QStringList labels;
     bool ownerless = false, non_modal = false;
-    App* app_ptr = nullptr;
     StartupSeams seams;
     seams.after_setup = [&](App& app) {
-        app_ptr = &app;
-        script
-            .then("close request refused", [&] {
-                main_window(app)->close();
-                return main_window(app)->isVisible();
-            })
-            .then("question shown", [&] {
-                auto boxes = boxes_titled(kTitle);
-                if (boxes.size() != 1) return false;
-                text = boxes[0]->text();
-                for (auto* b : boxes[0]->buttons()) labels << b->text();
-                ownerless = boxes[0]->parentWidget() == nullptr;
-                non_modal = boxes[0]->windowModality() == Qt::NonModal;
-                return true;
-            })
-            .then("Cancelar", [&] {
-                button_labelled(boxes_titled(kTitle)[0], QStringLiteral("Cancelar"))->click();
-                return true;
-            })
-            .then("question gone, window open", [&] {
-                still_open_after_cancel = main_window(app) && main_window(app)->isVisible();
-                return boxes_titled(kTitle).empty();
-            })
-            .then("second close request", [&] {
-                main_window(app)->close();
-                return true;
-            })
-            .then("second question", [&] { return boxes_titled(kTitle).size() == 1; })
-            .then("Escape", [&] {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QApplication::sendEvent(boxes_titled(kTitle)[0], &press);
-                return true;
-            })
-            .then("question gone after Escape", [&] {
-                still_open_after_escape = main_window(app) && main_window(app)->isVisible();
-                return boxes_titled(kTitle).empty();
-            })
-            .then("third close request", [&] {
-                main_window(app)->close();
-                return true;
-            })
-            .then("third question", [&] { return boxes_titled(kTitle).size() == 1; })
-            .then("stray Enter and space", [&] {
-                QMessageBox* box = boxes_titled(kTitle)[0];
-                QWidget* target = box->focusWidget() ? box->focusWidget() : box;
-                for (int key : {Qt::Key_Return, Qt::Key_Space}) {
-                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r");
-                    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "\r");
-                    QApplication::sendEvent(target, &press);
-                    QApplication::sendEvent(target, &release);
-                }
-                return true;
-            })
-            .then("still running", [&] {
-                still_open_after_keys = main_window(app) && main_window(app)->isVisible();
-                return boxes_titled(kTitle).empty();
-            })
-            .then("end", [&] {
-                QCoreApplication::exit(7);  // nothing else ended the loop
-                return true;
-            });
+        for (const Dismissal& d : dismissals) {
+            const std::string name = d.name;
+            script
+                .then(name + ": close request refused", [&] {
+                    main_window(app)->close();
+                    return main_window(app)->isVisible();
+                })
+                .then(name + ": question shown", [&] {
+                    auto boxes = boxes_titled(kTitle);
+                    if (boxes.size() != 1) return false;
+                    text = boxes[0]->text();
+                    labels.clear();
+                    for (auto* b : boxes[0]->buttons()) labels << b->text();
+                    ownerless = boxes[0]->parentWidget() == nullptr;
+                    non_modal = boxes[0]->windowModality() == Qt::NonModal;
+                    return true;
+                })
+                .then(name, [&d] {
+                    d.dismiss(boxes_titled(kTitle)[0]);
+                    return true;
+                })
+                .then(name + ": question gone", [&, name] {
+                    if (!boxes_titled(kTitle).empty()) return false;
+                    if (main_window(app) && main_window(app)->isVisible()) still_running.push_back(name);
+                    return true;
+                });
+        }
+        script.then("end", [] {
+            QCoreApplication::exit(7);  // nothing else ended the loop
+            return true;
+        });
         script.start();
     };
     const int code = run_app(seams);
     EXPECT_EQ(script.failed_step, "");
     EXPECT_EQ(code, 7);
-    EXPECT_TRUE(still_open_after_cancel);
-    EXPECT_TRUE(still_open_after_escape);
-    EXPECT_TRUE(still_open_after_keys);
+    EXPECT_EQ(still_running, (std::vector<std::string>{"Cancelar", "Escape", "stray Enter and space"}));
     EXPECT_EQ(text.toStdString(),
               "Os resultados dos testes ser\u00e3o perdidos se n\u00e3o foram salvos.\n\nDeseja realmente sair?");
     EXPECT_EQ(labels, (QStringList{"Sair", "Cancelar"}));
