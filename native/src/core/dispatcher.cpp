@@ -61,6 +61,57 @@ std::string describe(const nlohmann::json& v) {
     }
 }
 
+int hex4(std::string_view s, std::size_t at) {
+    if (at + 4 > s.size()) return -1;
+    int v = 0;
+    for (std::size_t k = at; k < at + 4; ++k) {
+        const char c = s[k];
+        const int d = c >= '0' && c <= '9' ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// The page's texts may hold half of a surrogate pair (an emoji cut in two), which
+// its JSON writer sends as a lone "\udXXX" escape and the JSON reader refuses,
+// taking the whole call with it. Such an escape stands for U+FFFD instead.
+std::string with_lone_surrogates_replaced(std::string_view json) {
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size();) {
+        if (json[i] != '\\' || i + 1 >= json.size()) {
+            out += json[i++];
+            continue;
+        }
+        const int unit = json[i + 1] == 'u' ? hex4(json, i + 2) : -1;
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            out.append(json.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        const bool paired = unit <= 0xDBFF && json.substr(i + 6, 2) == "\\u" &&
+                            hex4(json, i + 8) >= 0xDC00 && hex4(json, i + 8) <= 0xDFFF;
+        if (paired) {
+            out.append(json.substr(i, 12));
+            i += 12;
+        } else {
+            out += "\\ufffd";
+            i += 6;
+        }
+    }
+    return out;
+}
+
+nlohmann::json parse_arguments(std::string_view json_args) {
+    nlohmann::json j = nlohmann::json::parse(json_args, nullptr, false);
+    if (j.is_discarded()) j = nlohmann::json::parse(with_lone_surrogates_replaced(json_args), nullptr, false);
+    return j;
+}
+
 InvokeResult run(const Command& c, const Args& args) {
     CommandResult r = c.run(args);
     return {true, r.ok, std::move(r.text)};
@@ -73,7 +124,7 @@ InvokeResult invoke_dispatcher(std::string_view command, std::string_view json_a
     if (!c) return not_found(command);
     Args args;
     if (c->key_count > 0) {
-        nlohmann::json j = nlohmann::json::parse(json_args, nullptr, false);
+        const nlohmann::json j = parse_arguments(json_args);
         for (std::size_t i = 0; i < c->key_count; ++i) {
             std::string_view key = c->keys[i];
             auto it = j.is_object() ? j.find(std::string(key)) : j.end();

@@ -99,6 +99,22 @@ TEST_F(Dispatcher, CommandsRunWithTheirTextsAndExtrasAreIgnored) {
     EXPECT_EQ(r.text, "linha\n\"aspas\" 🏁");
 }
 
+TEST_F(Dispatcher, HalfOfASurrogatePairIsWrittenAsAReplacementCharacter) {
+    // What the page's JSON writer sends for a text whose emoji was cut in two.
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(x\ud83c)", "x\uFFFD"},
+        {R"(\udfc1y)", "\uFFFDy"},
+        {R"(\ud83c\ud83c\udfc1)", "\uFFFD\U0001F3C1"},
+        {R"(\\ud83c)", "\\ud83c"},  // an escaped backslash, no escape of its own
+    };
+    for (const auto& [escaped, written] : cases) {
+        InvokeResult r = invoke_dispatcher(
+            "salvar_resultados", std::string(R"({"nomeArquivo":"r.json","conteudo":")") + escaped + "\"}");
+        ASSERT_TRUE(r.ok) << escaped << ": " << r.text;
+        EXPECT_EQ(read(r.text), written) << escaped;
+    }
+}
+
 TEST_F(Dispatcher, ACommandErrorReachesThePageUnchanged) {
     InvokeResult r = invoke_dispatcher("ler_arquivo", R"({"caminho":"/nao/existe.json"})");
     EXPECT_TRUE(r.handled);

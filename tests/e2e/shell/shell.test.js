@@ -72,6 +72,10 @@ test.describe('host object', () => {
       .toEqual({ ok: true, value: results });
     expect(fs.readFileSync(results, 'utf8')).toBe('{"ok":"ç"}');
     expect(await invoke(page, 'ler_arquivo', { caminho: results })).toEqual({ ok: true, value: '{"ok":"ç"}' });
+    // A text whose emoji was cut in two is still written, the half as U+FFFD.
+    expect(await invoke(page, 'salvar_resultados', { nomeArquivo: 'QOA_resultados.json', conteudo: 'obs 🏁'.slice(0, 5) }))
+      .toEqual({ ok: true, value: results });
+    expect(fs.readFileSync(results, 'utf8')).toBe('obs \uFFFD');
 
     const pdf = await invoke(page, 'salvar_pdf_desktop', {
       nomeArquivo: 'r.pdf', dataUrl: 'data:application/pdf;base64,JVBERg==',
