@@ -36,6 +36,25 @@ function listaParcial(valor) {
     return Array.isArray(valor) ? valor : [];
 }
 
+// Variável global de um teste, lida no momento do uso; o script do teste pode não ter
+// carregado, e então a variável nem existe.
+function lerGlobalTeste(ler) {
+    try {
+        return ler();
+    } catch (erro) {
+        if (erro instanceof ReferenceError) return undefined;
+        throw erro;
+    }
+}
+
+function contagemGlobal(ler) {
+    return numeroParcial(lerGlobalTeste(ler));
+}
+
+function listaGlobal(ler) {
+    return listaParcial(lerGlobalTeste(ler));
+}
+
 function mediaParcial(lista) {
     var valores = listaParcial(lista).filter(function (v) { return typeof v === 'number' && isFinite(v); });
     if (valores.length === 0) return 0;
@@ -105,7 +124,7 @@ window.marcarBypassados = marcarBypassados;
 // Com `mesmoSemProgresso` o registro é montado de qualquer forma (teste abandonado em tela oculta).
 function montarRegistroParcial(nomeTeste, motivo, mesmoSemProgresso) {
     if (nomeTeste === 'concentrada') {
-        var tentativas = listaParcial(typeof trialDataConc !== 'undefined' ? trialDataConc : undefined);
+        var tentativas = listaGlobal(function () { return trialDataConc; });
         if (tentativas.length === 0 && !mesmoSemProgresso) return null;
         var tempos = [];
         var ac = 0, er = 0, om = 0;
@@ -133,10 +152,10 @@ function montarRegistroParcial(nomeTeste, motivo, mesmoSemProgresso) {
     }
 
     if (nomeTeste === 'seletiva') {
-        var acS = numeroParcial(typeof acertosSeletiva !== 'undefined' ? acertosSeletiva : 0);
-        var erS = numeroParcial(typeof errosSeletiva !== 'undefined' ? errosSeletiva : 0);
-        var leoes = numeroParcial(typeof totalLeoes !== 'undefined' ? totalLeoes : 0);
-        var temposS = listaParcial(typeof temposReacaoSeletiva !== 'undefined' ? temposReacaoSeletiva : undefined);
+        var acS = contagemGlobal(function () { return acertosSeletiva; });
+        var erS = contagemGlobal(function () { return errosSeletiva; });
+        var leoes = contagemGlobal(function () { return totalLeoes; });
+        var temposS = listaGlobal(function () { return temposReacaoSeletiva; });
         if (!(acS > 0 || erS > 0) && !mesmoSemProgresso) return null;
         return {
             registro: {
@@ -155,14 +174,14 @@ function montarRegistroParcial(nomeTeste, motivo, mesmoSemProgresso) {
     }
 
     if (nomeTeste === 'dividida') {
-        var acV = numeroParcial(typeof acertosVisuaisDividida !== 'undefined' ? acertosVisuaisDividida : 0);
-        var acA = numeroParcial(typeof acertosAuditivosDividida !== 'undefined' ? acertosAuditivosDividida : 0);
-        var erV = numeroParcial(typeof errosVisuaisDividida !== 'undefined' ? errosVisuaisDividida : 0);
-        var erA = numeroParcial(typeof errosAuditivosDividida !== 'undefined' ? errosAuditivosDividida : 0);
-        var omV = numeroParcial(typeof omissoesVisuaisDividida !== 'undefined' ? omissoesVisuaisDividida : 0);
-        var omA = numeroParcial(typeof omissoesAuditivasDividida !== 'undefined' ? omissoesAuditivasDividida : 0);
-        var tV = listaParcial(typeof temposReacaoVisuaisDividida !== 'undefined' ? temposReacaoVisuaisDividida : undefined);
-        var tA = listaParcial(typeof temposReacaoAuditivosDividida !== 'undefined' ? temposReacaoAuditivosDividida : undefined);
+        var acV = contagemGlobal(function () { return acertosVisuaisDividida; });
+        var acA = contagemGlobal(function () { return acertosAuditivosDividida; });
+        var erV = contagemGlobal(function () { return errosVisuaisDividida; });
+        var erA = contagemGlobal(function () { return errosAuditivosDividida; });
+        var omV = contagemGlobal(function () { return omissoesVisuaisDividida; });
+        var omA = contagemGlobal(function () { return omissoesAuditivasDividida; });
+        var tV = listaGlobal(function () { return temposReacaoVisuaisDividida; });
+        var tA = listaGlobal(function () { return temposReacaoAuditivosDividida; });
         if (!(acV + acA > 0 || erV > 0 || erA > 0) && !mesmoSemProgresso) return null;
         var total = acV + acA;
         var tudo = acV + acA + erV + erA + omV + omA;
@@ -181,11 +200,11 @@ function montarRegistroParcial(nomeTeste, motivo, mesmoSemProgresso) {
     }
 
     if (nomeTeste === 'alternada') {
-        var acAl = numeroParcial(typeof totalAcertos !== 'undefined' ? totalAcertos : 0);
-        var erAl = numeroParcial(typeof totalErros !== 'undefined' ? totalErros : 0);
-        var omAl = numeroParcial(typeof totalOmissoes !== 'undefined' ? totalOmissoes : 0);
-        var tAl = listaParcial(typeof temposReacaoAlternada !== 'undefined' ? temposReacaoAlternada : undefined);
-        var cfg = typeof configTeste !== 'undefined' ? configTeste : null;
+        var acAl = contagemGlobal(function () { return totalAcertos; });
+        var erAl = contagemGlobal(function () { return totalErros; });
+        var omAl = contagemGlobal(function () { return totalOmissoes; });
+        var tAl = listaGlobal(function () { return temposReacaoAlternada; });
+        var cfg = lerGlobalTeste(function () { return configTeste; }) || null;
         if (!(acAl > 0 || erAl > 0) && !mesmoSemProgresso) return null;
         var planejados = 1;
         if (cfg) {
@@ -207,13 +226,13 @@ function montarRegistroParcial(nomeTeste, motivo, mesmoSemProgresso) {
     }
 
     if (nomeTeste === 'sustentada') {
-        var acSu = numeroParcial(typeof acertos !== 'undefined' ? acertos : 0);
-        var imp = numeroParcial(typeof respostasImpulsivas !== 'undefined' ? respostasImpulsivas : 0);
-        var opo = numeroParcial(typeof respostasOpositorias !== 'undefined' ? respostasOpositorias : 0);
-        var omSu = numeroParcial(typeof omissoes !== 'undefined' ? omissoes : 0);
-        var alvos = numeroParcial(typeof estimulosAlvo !== 'undefined' ? estimulosAlvo : 0);
-        var tSu = listaParcial(typeof temposReacaoSustentada !== 'undefined' ? temposReacaoSustentada : undefined);
-        var neg = numeroParcial(typeof negligencias !== 'undefined' ? negligencias : 0);
+        var acSu = contagemGlobal(function () { return acertos; });
+        var imp = contagemGlobal(function () { return respostasImpulsivas; });
+        var opo = contagemGlobal(function () { return respostasOpositorias; });
+        var omSu = contagemGlobal(function () { return omissoes; });
+        var alvos = contagemGlobal(function () { return estimulosAlvo; });
+        var tSu = listaGlobal(function () { return temposReacaoSustentada; });
+        var neg = contagemGlobal(function () { return negligencias; });
         if (!(acSu > 0 || imp > 0) && !mesmoSemProgresso) return null;
         return {
             registro: {
@@ -246,15 +265,17 @@ function salvarDadosParciais(nomeTeste, motivo, mesmoSemProgresso) {
 }
 
 // Flag de execução de cada teste, lida pelo nome no momento do uso.
+var FLAGS_EXECUCAO = {
+    concentrada: function () { return isTestRunningConc; },
+    seletiva: function () { return isTestRunningSeletiva; },
+    dividida: function () { return isTesteDivididaRunning; },
+    alternada: function () { return testeAtivoAlternada; },
+    sustentada: function () { return testeAtivoSustentada; }
+};
+
 function testeEstaRodando(nomeTeste) {
-    switch (nomeTeste) {
-        case 'concentrada': return typeof isTestRunningConc !== 'undefined' && isTestRunningConc === true;
-        case 'seletiva': return typeof isTestRunningSeletiva !== 'undefined' && isTestRunningSeletiva === true;
-        case 'dividida': return typeof isTesteDivididaRunning !== 'undefined' && isTesteDivididaRunning === true;
-        case 'alternada': return typeof testeAtivoAlternada !== 'undefined' && testeAtivoAlternada === true;
-        case 'sustentada': return typeof testeAtivoSustentada !== 'undefined' && testeAtivoSustentada === true;
-    }
-    return false;
+    var ler = FLAGS_EXECUCAO[nomeTeste];
+    return !!ler && lerGlobalTeste(ler) === true;
 }
 
 function executarParadaDoTeste(nomeTeste) {

@@ -4,29 +4,19 @@
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('./support/app');
+const { fillPatientForm, pressButton } = require('./support/form');
 
 test('form to first test screen, then the results file on the Desktop', async ({ launchApp }) => {
   const app = await launchApp({ settings: { aiOrigin: 'http://127.0.0.1:9' } });
   const { page } = app;
   await app.answerBoxes({ confirm: true });
 
-  // Clicks and typing go through the page itself (see panel.test.js).
+  await fillPatientForm(page, { nome: 'Paciente Teste', dataNascimento: '1990-05-15', cpf: '12345678901' });
+  const idShown = await page.evaluate(() => document.getElementById('idTeste').value);
+  await pressButton(page, 'Iniciar Testes');
   const state = await page.evaluate(() => {
-    const button = (text) => Array.from(document.querySelectorAll('button')).find((b) => b.textContent === text);
-    const type = (id, value, event) => {
-      const field = document.getElementById(id);
-      field.value = value;
-      field.dispatchEvent(new Event(event, { bubbles: true }));
-    };
-    button('▶ Iniciar Nova Avaliação').click();
-    type('nome', 'Paciente Teste', 'input');
-    type('dataNascimento', '1990-05-15', 'change');
-    type('cpf', '12345678901', 'input');
-    const idShown = document.getElementById('idTeste').value;
-    button('Iniciar Testes').click();
     const shown = (id) => document.getElementById(id).offsetParent !== null;
     return {
-      idShown,
       form: shown('telaFormulario'),
       first: shown('testeConcentrada'),
       cpf: document.getElementById('cpf').value,
@@ -34,7 +24,7 @@ test('form to first test screen, then the results file on the Desktop', async ({
       paciente: window.resultadosQOA.paciente,
     };
   });
-  expect(state.idShown).toBe('P2T3MM64');
+  expect(idShown).toBe('P2T3MM64');
   expect(state.form).toBe(false);
   expect(state.first).toBe(true);
   expect(state.cpf).toBe('123.456.789-01');

@@ -3,6 +3,7 @@
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('./support/app');
+const { fillPatientForm, pressButton } = require('./support/form');
 
 test('a report press registers the patient and the panel shows it after a restart', async ({ launchApp }) => {
   // The AI service points at a closed local port: the report goes on without it.
@@ -11,20 +12,8 @@ test('a report press registers the patient and the panel shows it after a restar
   await expect(page.locator('#painelContador')).toHaveText('Nenhum paciente testado');
   await app.answerBoxes({ save: null });
 
-  // Clicks and typing go through the page itself: this webview's engine lacks
-  // what Playwright's visibility checks call.
-  await page.evaluate(() => {
-    const button = (text) => Array.from(document.querySelectorAll('button')).find((b) => b.textContent === text);
-    const type = (id, value, event) => {
-      const field = document.getElementById(id);
-      field.value = value;
-      field.dispatchEvent(new Event(event, { bubbles: true }));
-    };
-    button('▶ Iniciar Nova Avaliação').click();
-    type('nome', 'Maria Teste', 'input');
-    type('dataNascimento', '1990-05-15', 'change');
-    button('Iniciar Testes').click();
-  });
+  await fillPatientForm(page, { nome: 'Maria Teste', dataNascimento: '1990-05-15' });
+  await pressButton(page, 'Iniciar Testes');
   await page.evaluate(() => salvarResultadoTeste('concentrada', {
     acertos: 26, erros: 1, omissoes: 3, taxaAcerto: 86.7, tempoMedio: 485.4,
     duracaoTeste: 60, faixaEtaria: 'adulto', statusTeste: 'CONCLUÍDO',
