@@ -28,6 +28,14 @@
 //   TestesComum.sextantesZerados()       -> { S1: 0, ..., S6: 0 } (nesta ordem)
 //   TestesComum.copiarSextantes(obj)     -> cópia com as chaves S1..S6 nesta ordem
 //
+// Instruções no quadro (textos sempre como texto, nunca como marcação)
+//   TestesComum.criarTextoComNegrito(pai, tag, partes, estilo) -> elemento anexado a pai;
+//                                          partes: textos, { b: 'texto' } em negrito e
+//                                          { quebra: true } para mudar de linha
+//   TestesComum.botaoEntendiIniciar(pai, classe, ciclo, quadro, aoClicar) -> botão
+//                                          "ENTENDI - INICIAR": vale um clique, só com o ciclo
+//                                          ativo; esvazia o quadro e chama aoClicar()
+//
 // Sorteio e estatística
 //   TestesComum.embaralhar(lista)        -> cópia embaralhada (Fisher–Yates); a lista fica intacta
 //   TestesComum.media(lista)             -> média; 0 para lista vazia
@@ -142,6 +150,38 @@ var TestesComum = (function () {
 
     function ehRepeticao(event) {
         return !!(event && event.repeat);
+    }
+
+    function criarTextoComNegrito(pai, tag, partes, estilo) {
+        var el = document.createElement(tag);
+        if (estilo) el.style.cssText = estilo;
+        partes.forEach(function (parte) {
+            if (parte && parte.quebra) {
+                el.appendChild(document.createElement('br'));
+            } else if (parte && typeof parte.b === 'string') {
+                var b = document.createElement('strong');
+                b.textContent = parte.b;
+                el.appendChild(b);
+            } else {
+                el.appendChild(document.createTextNode(String(parte)));
+            }
+        });
+        if (pai) pai.appendChild(el);
+        return el;
+    }
+
+    function botaoEntendiIniciar(pai, classe, ciclo, quadro, aoClicar) {
+        var botao = document.createElement('button');
+        botao.type = 'button';
+        botao.className = classe;
+        botao.textContent = 'ENTENDI - INICIAR';
+        botao.addEventListener('click', function () {
+            if (!ciclo.ativo) return;
+            if (quadro) quadro.textContent = '';
+            aoClicar();
+        }, { once: true });
+        if (pai) pai.appendChild(botao);
+        return botao;
     }
 
     function sextante(x, y) {
@@ -356,6 +396,8 @@ var TestesComum = (function () {
         sextante: sextante,
         sextantesZerados: sextantesZerados,
         copiarSextantes: copiarSextantes,
+        criarTextoComNegrito: criarTextoComNegrito,
+        botaoEntendiIniciar: botaoEntendiIniciar,
         embaralhar: embaralhar,
         media: media,
         desvioPadrao: desvioPadrao,

@@ -121,43 +121,14 @@ function mostrarInstrucoesAlternada(callback) {
     quadro.textContent = '';
     var painel = document.createElement('div');
     painel.className = 'instrucoes-alternada';
-
-    function paragrafo(tamanho, partes, cor) {
-        var p = document.createElement('p');
-        p.style.fontSize = tamanho;
-        if (cor) p.style.color = cor;
-        partes.forEach(function (parte) {
-            if (parte.b) {
-                var b = document.createElement('strong');
-                b.textContent = parte.b;
-                p.appendChild(b);
-            } else {
-                p.appendChild(document.createTextNode(parte));
-            }
-        });
-        painel.appendChild(p);
-    }
-
-    var titulo = document.createElement('h2');
-    titulo.textContent = 'ATENÇÃO ALTERNADA';
-    titulo.style.color = '#FFD700';
-    painel.appendChild(titulo);
-    paragrafo('18px', ['Você verá ', { b: 'DUAS FIGURAS' }, ' lado a lado.']);
-    paragrafo('18px', ['Pressione ', { b: 'ESPAÇO' }, ' quando as figuras tiverem:']);
-    paragrafo('16px', ['• ', { b: 'MESMA COR' }, ' (ambas vermelhas, ambas azuis, etc.)']);
-    paragrafo('16px', ['• ', { b: 'MESMA FORMA' }, ' (ambos quadrados, ambos círculos, etc.)']);
-    paragrafo('16px', [{ b: 'NÃO' }, ' pressione se forem diferentes!'], '#FFD700');
-
-    var botao = document.createElement('button');
-    botao.type = 'button';
-    botao.className = 'botao-entendi-alternada';
-    botao.textContent = 'ENTENDI - INICIAR';
-    botao.addEventListener('click', function () {
-        if (!cicloAlternada.ativo) return;
-        quadro.textContent = '';
-        callback();
-    }, { once: true });
-    painel.appendChild(botao);
+    var texto = TestesComum.criarTextoComNegrito;
+    texto(painel, 'h2', ['ATENÇÃO ALTERNADA'], 'color: #FFD700;');
+    texto(painel, 'p', ['Você verá ', { b: 'DUAS FIGURAS' }, ' lado a lado.'], 'font-size: 18px;');
+    texto(painel, 'p', ['Pressione ', { b: 'ESPAÇO' }, ' quando as figuras tiverem:'], 'font-size: 18px;');
+    texto(painel, 'p', ['• ', { b: 'MESMA COR' }, ' (ambas vermelhas, ambas azuis, etc.)'], 'font-size: 16px;');
+    texto(painel, 'p', ['• ', { b: 'MESMA FORMA' }, ' (ambos quadrados, ambos círculos, etc.)'], 'font-size: 16px;');
+    texto(painel, 'p', [{ b: 'NÃO' }, ' pressione se forem diferentes!'], 'font-size: 16px; color: #FFD700;');
+    TestesComum.botaoEntendiIniciar(painel, 'botao-entendi-alternada', cicloAlternada, quadro, callback);
     quadro.appendChild(painel);
 }
 

@@ -76,49 +76,14 @@ function mostrarInstrucoesSustentada(callback) {
     quadro.textContent = '';
     var painel = document.createElement('div');
     painel.className = 'instrucoes-sustentada';
-
-    function paragrafo(tamanho, partes, cor) {
-        var p = document.createElement('p');
-        p.style.fontSize = tamanho;
-        if (cor) p.style.color = cor;
-        partes.forEach(function (parte) {
-            if (parte.b) {
-                var b = document.createElement('strong');
-                b.textContent = parte.b;
-                p.appendChild(b);
-            } else {
-                p.appendChild(document.createTextNode(parte));
-            }
-        });
-        return p;
-    }
-
-    var titulo = document.createElement('h2');
-    titulo.textContent = 'ATENÇÃO SUSTENTADA';
-    titulo.style.color = '#FFD700';
-    painel.appendChild(titulo);
-    painel.appendChild(paragrafo('18px', ['Você verá ', { b: 'QUADRADOS AMARELOS' }, ' pequenos aparecendo na tela preta.']));
-    painel.appendChild(paragrafo('18px', ['Pressione ', { b: 'ESPAÇO' }, ' sempre que ver um ', { b: 'QUADRADO AMARELO' }, '.']));
-    var avisos = paragrafo('16px', ['• ', { b: 'NÃO' }, ' pressione', ' para círculos vermelhos'], '#FF6B6B');
-    avisos.appendChild(document.createElement('br'));
-    avisos.appendChild(document.createTextNode('• '));
-    var nao = document.createElement('strong');
-    nao.textContent = 'NÃO';
-    avisos.appendChild(nao);
-    avisos.appendChild(document.createTextNode(' pressione quando a tela estiver vazia'));
-    painel.appendChild(avisos);
-    painel.appendChild(paragrafo('16px', ['Mantenha atenção por vários minutos!'], '#FFD700'));
-
-    var botao = document.createElement('button');
-    botao.type = 'button';
-    botao.className = 'botao-entendi-sustentada';
-    botao.textContent = 'ENTENDI - INICIAR';
-    botao.addEventListener('click', function () {
-        if (!cicloSustentada.ativo) return;
-        quadro.textContent = '';
-        callback();
-    }, { once: true });
-    painel.appendChild(botao);
+    var texto = TestesComum.criarTextoComNegrito;
+    texto(painel, 'h2', ['ATENÇÃO SUSTENTADA'], 'color: #FFD700;');
+    texto(painel, 'p', ['Você verá ', { b: 'QUADRADOS AMARELOS' }, ' pequenos aparecendo na tela preta.'], 'font-size: 18px;');
+    texto(painel, 'p', ['Pressione ', { b: 'ESPAÇO' }, ' sempre que ver um ', { b: 'QUADRADO AMARELO' }, '.'], 'font-size: 18px;');
+    texto(painel, 'p', ['• ', { b: 'NÃO' }, ' pressione', ' para círculos vermelhos', { quebra: true },
+        '• ', { b: 'NÃO' }, ' pressione', ' quando a tela estiver vazia'], 'font-size: 16px; color: #FF6B6B;');
+    texto(painel, 'p', ['Mantenha atenção por vários minutos!'], 'font-size: 16px; color: #FFD700;');
+    TestesComum.botaoEntendiIniciar(painel, 'botao-entendi-sustentada', cicloSustentada, quadro, callback);
     quadro.appendChild(painel);
 }
 
