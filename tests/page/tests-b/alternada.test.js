@@ -188,6 +188,35 @@ test.describe('whole run', () => {
   });
 });
 
+test.describe('console profile', () => {
+  // [colour hits, colour targets, shape hits, shape targets, profile]: the rates are compared
+  // as the one-decimal figures the console shows.
+  const CASOS = [
+    [5, 6, 53, 66, 'ATENÇÃO EQUILIBRADA'],        // 83.3 against 80.3: a difference of exactly 3
+    [53, 66, 5, 6, 'ATENÇÃO EQUILIBRADA'],
+    [1, 12, 1, 19, 'ATENÇÃO EQUILIBRADA'],        // 8.3 against 5.3, whose raw difference is a hair above 3
+    [161, 193, 53, 66, 'PREFERÊNCIA PARA COR'],   // 83.4 against 80.3
+    [1, 6, 53, 66, 'PREFERÊNCIA PARA FORMA'],
+  ];
+  test('balanced within 3 points, else the preferred feature', async ({ page, openPage }) => {
+    const { consoleLines } = await abrirTeste(page, openPage, { tela: 'paginaTesteAlternado' });
+    for (const [hc, pc, hf, pf, perfil] of CASOS) {
+      await page.evaluate(([hc, pc, hf, pf]) => {
+        configTeste = { ...obterConfigTeste(), alvosCor: pc, alvosForma: pf, alvosAmbivalentes: 0 };
+        sequenciaTeste = ['none', ...Array(pc).fill('cor'), ...Array(pf).fill('forma')];
+        acertosCor = hc; acertosForma = hf; acertosAmbivalentes = 0; totalAcertos = hc + hf; totalErros = 0;
+        omissoesCor = pc - hc; omissoesForma = pf - hf; totalOmissoes = pc - hc + pf - hf;
+        finalizarTesteAlternada();
+      }, [hc, pc, hf, pf]);
+      const bloco = linhasDesde(consoleLines, '🧠 DESEMPENHO ATENÇÃO ALTERNADA:');
+      const pct = (n, d) => Math.round(n / d * 1000) / 10;
+      expect(bloco.slice(1, 4), `${hc}/${pc} × ${hf}/${pf}`).toEqual([`   ${perfil}`,
+        `   Cor: ${pct(hc, pc)}% acertos, ${pct(pc - hc, pc)}% omissões`,
+        `   Forma: ${pct(hf, pf)}% acertos, ${pct(pf - hf, pf)}% omissões`]);
+    }
+  });
+});
+
 test.describe('stops', () => {
   // The stop button's PARADO partial gives way to the finish's record; a skip's ABANDONADO stays.
   for (const [botao, status] of [['pararTeste', 'CONCLUÍDO'], ['bypassarTestes', 'ABANDONADO']]) {

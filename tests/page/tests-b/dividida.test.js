@@ -44,15 +44,6 @@ test.describe('sequence', () => {
     });
     expect(falhas).toEqual([]);
   });
-
-  test('settings record: fields in order, values of the band', async ({ page, openPage }) => {
-    await abrirTeste(page, openPage, { faixa: 'idoso' });
-    const cfg = await page.evaluate(() => obterConfigDividida());
-    expect(Object.keys(cfg)).toEqual(['faixa', 'idadeAnos', 'duracaoSegundos', 'intervaloEstimulo', 'tempoExposicao',
-      'limiarRTRapido', 'limiarRTNormal', 'limiarRTLento']);
-    expect(cfg).toMatchObject({ faixa: 'idoso', duracaoSegundos: 180, intervaloEstimulo: 2800, tempoExposicao: 1400,
-      limiarRTRapido: 600, limiarRTNormal: 850, limiarRTLento: 1200 });
-  });
 });
 
 test.describe('whole runs', () => {

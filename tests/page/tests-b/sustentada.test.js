@@ -222,6 +222,55 @@ test.describe('whole run', () => {
   });
 });
 
+// Fatigue-log entries of one 120 s block: hits with their times, then omissions.
+function bloco(b, rts, omissoes = 0) {
+  return [...rts.map((rt, k) => ({ tempoRelativo: b * 120000 + 1000 + k, acertou: true, rt })),
+    ...Array.from({ length: omissoes }, (_, k) => ({ tempoRelativo: b * 120000 + 60000 + k, acertou: false, rt: null }))];
+}
+const omissaoEm = (t) => ({ tempoRelativo: t, acertou: false, rt: null });
+
+test.describe('fatigue index', () => {
+  const CASOS = [
+    { nome: 'two entries: no record', duracaoMs: 360000, registro: bloco(0, [400], 1), esperado: null },
+    { nome: 'level rate, spread speeds; an entry at the very end falls in no block', duracaoMs: 360000,
+      registro: [...bloco(0, [400], 1), ...bloco(1, [500, 500]), ...bloco(2, [600], 1), omissaoEm(360000)],
+      taxas: [50, 100, 50], esperado: { indiceFadiga: 0, classificacao: 'Ausente', pontoRuptura: 1, numBlocos: 3, variabilidadeTemporal: 16.3, classificacaoCV: 'Moderada' } },
+    { nome: 'first block without hits: index 0', duracaoMs: 360000,
+      registro: [...bloco(0, [], 1), ...bloco(1, [500]), ...bloco(2, [500])],
+      taxas: [0, 100, 100], esperado: { indiceFadiga: 0, classificacao: 'Ausente', pontoRuptura: 1, variabilidadeTemporal: 0, classificacaoCV: 'Estavel' } },
+    { nome: 'a falling rate and slowing answers', duracaoMs: 360000,
+      registro: [...bloco(0, [300, 300, 300, 300]), ...bloco(1, [400], 1), ...bloco(2, [900], 3)],
+      taxas: [100, 50, 25], esperado: { indiceFadiga: 75, classificacao: 'Acentuada', pontoRuptura: 2, variabilidadeTemporal: 49.2, classificacaoCV: 'Instavel' } },
+    { nome: 'a drop of 25 %; an empty block is no rupture', duracaoMs: 360000,
+      registro: [...bloco(0, [500]), ...bloco(2, [500, 500, 500], 1)],
+      taxas: [100, 0, 75], esperado: { indiceFadiga: 25, classificacao: 'Moderada', pontoRuptura: null, variabilidadeTemporal: 0, classificacaoCV: 'Estavel' } },
+    { nome: 'a drop of 10 %', duracaoMs: 360000,
+      registro: [...bloco(0, [500]), ...bloco(2, Array(9).fill(500), 1)],
+      taxas: [100, 0, 90], esperado: { indiceFadiga: 10, classificacao: 'Leve', pontoRuptura: null } },
+    { nome: 'a rising rate: negative index', duracaoMs: 360000,
+      registro: [...bloco(0, [500], 1), ...bloco(2, [500])],
+      taxas: [50, 0, 100], esperado: { indiceFadiga: -100, classificacao: 'Ausente', pontoRuptura: 1 } },
+    { nome: 'adult run: five blocks, the last ending just before 600 s', duracaoMs: 600000,
+      registro: [...bloco(0, [400]), omissaoEm(599999), { tempoRelativo: 600000, acertou: true, rt: 400 }],
+      taxas: [100, 0, 0, 0, 0], esperado: { indiceFadiga: 100, classificacao: 'Acentuada', pontoRuptura: 5, numBlocos: 5, variabilidadeTemporal: 0, classificacaoCV: 'Estavel' } },
+  ];
+  test('blocks, drop and its class, rupture, variability and its class', async ({ page, openPage }) => {
+    await abrirTeste(page, openPage, {});
+    for (const c of CASOS) {
+      const r = await page.evaluate(([duracaoMs, registro]) => {
+        CONFIG_SUSTENTADA = { duracaoMs };
+        registroAlvosPorTempo = registro;
+        return calcularIndiceFadiga();
+      }, [c.duracaoMs, c.registro]);
+      if (c.esperado === null) { expect(r, c.nome).toBeNull(); continue; }
+      expect(Object.keys(r), c.nome).toEqual(['blocos', 'indiceFadiga', 'classificacao', 'pontoRuptura', 'numBlocos',
+        'variabilidadeTemporal', 'classificacaoCV']);
+      expect(r, c.nome).toMatchObject(c.esperado);
+      expect(r.blocos.map((b) => [b.bloco, b.taxa]), c.nome).toEqual(c.taxas.map((taxa, i) => [i + 1, taxa]));
+    }
+  });
+});
+
 test.describe('stops', () => {
   // Stop after 200 s of hits: the PARADO partial gives way to the finish's record; a skip's ABANDONADO stays.
   for (const [botao, status] of [['pararTeste', 'CONCLUÍDO'], ['bypassarTestes', 'ABANDONADO']]) {
