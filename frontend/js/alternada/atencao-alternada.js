@@ -468,5 +468,6 @@ function salvarResultadosAlternada() {
         intervalo: configTeste.intervalo,
         statusTeste: 'CONCLUÍDO',
     };
-    if (typeof salvarResultadoTeste === 'function') salvarResultadoTeste('alternada', resultadosAlternada);
+    // Um armazenamento que falha não impede o botão do próximo teste.
+    TestesComum.guardarResultado('alternada', resultadosAlternada);
 }

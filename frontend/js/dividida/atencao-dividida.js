@@ -444,12 +444,11 @@ function finalizarTesteDividida() {
         intervaloEstimulo: CONFIG_DIVIDIDA.intervaloEstimulo,
         statusTeste: 'CONCLUÍDO',
     };
-    if (typeof salvarResultadoTeste === 'function') salvarResultadoTeste('dividida', resultadosDividida);
+    // Um armazenamento que falha não impede os parabéns nem o caminho adiante.
+    TestesComum.guardarResultado('dividida', resultadosDividida);
 
     mostrarParabensDividida();
-    setTimeout(function () {
-        if (typeof criarBotaoProximoTeste === 'function') criarBotaoProximoTeste('testeDividida', 'paginaTesteAlternado');
-    }, 4000);
+    TestesComum.proximoTesteEm('testeDividida', 'paginaTesteAlternado', 4000);
 }
 
 function gerarAnaliseDividida(taxaVisual, taxaAuditiva, geral, tempoMedio) {

@@ -525,7 +525,8 @@ function salvarResultadoTesteSustentada() {
         dispositivo: null,
         modoEntrada: null,
     };
-    if (typeof salvarResultadoTeste === 'function') salvarResultadoTeste('sustentada', resultadosSustentada);
+    // Um armazenamento que falha não impede a volta dos botões de navegação.
+    TestesComum.guardarResultado('sustentada', resultadosSustentada);
 }
 
 function pararTesteSustentada() {
