@@ -64,19 +64,13 @@ function mostrarInstrucoesSeletiva() {
 
         TestesComum.criarTexto(overlay, 'h2', 'Atenção Seletiva', 'color: #333; margin-bottom: 30px;');
 
-        var texto = TestesComum.criarTexto(overlay, 'p', '',
-            'font-size: 18px; line-height: 1.6; text-align: center; max-width: 600px; margin-bottom: 30px;');
-        function quebra() { texto.appendChild(document.createElement('br')); texto.appendChild(document.createElement('br')); }
-        texto.appendChild(document.createTextNode('Neste teste, você verá animais aparecendo na tela.'));
-        quebra();
-        TestesComum.criarTexto(texto, 'strong', 'Pressione a BARRA DE ESPAÇO');
-        texto.appendChild(document.createTextNode(' apenas quando aparecer um '));
-        TestesComum.criarTexto(texto, 'strong', 'LEÃO');
-        texto.appendChild(document.createTextNode(' 🦁'));
-        quebra();
-        texto.appendChild(document.createTextNode('Ignore todos os outros animais.'));
-        quebra();
-        texto.appendChild(document.createTextNode('Seja rápido e preciso!'));
+        var Q = { quebra: true };
+        TestesComum.criarTextoComNegrito(overlay, 'p', [
+            'Neste teste, você verá animais aparecendo na tela.', Q, Q,
+            { b: 'Pressione a BARRA DE ESPAÇO' }, ' apenas quando aparecer um ', { b: 'LEÃO' }, ' 🦁', Q, Q,
+            'Ignore todos os outros animais.', Q, Q,
+            'Seja rápido e preciso!',
+        ], 'font-size: 18px; line-height: 1.6; text-align: center; max-width: 600px; margin-bottom: 30px;');
 
         var botao = TestesComum.criarTexto(overlay, 'button', 'Iniciar Teste',
             'padding: 15px 30px; font-size: 18px; background: #4CAF50; color: white; ' +

@@ -163,9 +163,26 @@ test.describe('start guard, stops and leaving the screen', () => {
     expect(await page.evaluate(() => CONFIG_SELETIVA)).toBeNull();
   });
 
-  test('the instructions do not yet count as running; Space there is not an answer', async ({ page, openPage }) => {
+  test('the instructions read as written and do not yet count as running; Space there is not an answer', async ({ page, openPage }) => {
     await abrirTeste(page, openPage, { tela: 'testeSeletiva' });
     await page.click('#startSeletiva');
+    const texto = await page.evaluate(() => {
+      const o = document.getElementById('instrucoesSeletiva');
+      const p = o.querySelector('p');
+      return {
+        titulo: o.querySelector('h2').textContent,
+        linhas: p.innerText.split('\n'),
+        negrito: [...p.querySelectorAll('strong')].map((b) => b.textContent),
+        botao: o.querySelector('button').textContent,
+      };
+    });
+    expect(texto).toEqual({
+      titulo: 'Atenção Seletiva',
+      linhas: ['Neste teste, você verá animais aparecendo na tela.', '', 'Pressione a BARRA DE ESPAÇO apenas quando aparecer um LEÃO 🦁',
+        '', 'Ignore todos os outros animais.', '', 'Seja rápido e preciso!'],
+      negrito: ['Pressione a BARRA DE ESPAÇO', 'LEÃO'],
+      botao: 'Iniciar Teste',
+    });
     await page.keyboard.press(' ');
     expect(await page.evaluate(() => [isTestRunningSeletiva, errosSeletiva])).toEqual([false, 0]);
     await expect(page.locator('#startSeletiva')).toBeVisible();
