@@ -145,6 +145,63 @@ test.describe('whole runs', () => {
   });
 });
 
+test.describe('what the canvas shows', () => {
+  // Records every text and stroke drawn on a 2D context.
+  async function gravarDesenho(page) {
+    await page.evaluate(() => {
+      const P = CanvasRenderingContext2D.prototype;
+      window.__desenho = [];
+      const fill = P.fillText;
+      P.fillText = function (texto, x, y) { __desenho.push({ texto, x, y, font: this.font, cor: this.fillStyle }); return fill.apply(this, arguments); };
+      const mover = P.moveTo; const linha = P.lineTo; let de = null;
+      P.moveTo = function (x, y) { de = [x, y]; return mover.apply(this, arguments); };
+      P.lineTo = function (x, y) { __desenho.push({ traco: [...de, x, y], largura: this.lineWidth, cor: this.strokeStyle }); return linha.apply(this, arguments); };
+    });
+  }
+  const tirar = (page) => page.evaluate(() => __desenho.splice(0));
+
+  test('instructions, fixation, pairs and congratulation are drawn where and as written', async ({ page, openPage }) => {
+    await abrirTeste(page, openPage, { tela: 'testeConcentrada' });
+    await gravarDesenho(page);
+    const trials = await iniciar(page);
+    const LINHAS = ['ATENÇÃO CONCENTRADA', '', 'Você verá pares de linhas brevemente.', 'Uma será ligeiramente mais longa que a outra.', '',
+      'Sua tarefa é indicar QUAL LINHA É MAIS LONGA', 'usando as TECLAS DE SETA do teclado:', '',
+      '←  = LINHA da ESQUERDA', '→  = LINHA da DIREITA', '↑  = LINHA de CIMA', '↓  = LINHA de BAIXO', '',
+      'Responda assim que perceber.', 'O teste tem 60 tentativas.', '', 'PRESSIONE ESPAÇO PARA COMEÇAR'];
+    expect(await tirar(page)).toEqual(LINHAS.map((texto, i) => ({
+      texto, x: 400, y: 80 + 30 * i,
+      font: i === 0 ? 'bold 24px Arial' : i === LINHAS.length - 1 ? 'bold 20px Arial' : '18px Arial',
+      cor: i === LINHAS.length - 1 ? '#007bff' : '#000000',
+    })));
+
+    await page.keyboard.press('Space');
+    const fixacao = [[388, 300, 412, 300], [400, 288, 400, 312]];
+    expect((await tirar(page)).map((d) => d.traco)).toEqual(fixacao);
+    // the first horizontal and the first vertical pair: the target is 106 px, the other 100 px
+    const PARES = {
+      left: [[310, 247, 310, 353], [490, 250, 490, 350]], right: [[310, 250, 310, 350], [490, 247, 490, 353]],
+      top: [[347, 210, 453, 210], [350, 390, 450, 390]], bottom: [[350, 210, 450, 210], [347, 390, 453, 390]],
+    };
+    const vistos = new Set();
+    for (let i = 0; i < trials.length && vistos.size < 2; i++) {
+      await page.clock.runFor(500);
+      const par = await tirar(page);
+      if (!vistos.has(trials[i].type)) {
+        vistos.add(trials[i].type);
+        expect(par, `${trials[i].type} ${trials[i].target}`).toEqual(PARES[trials[i].target].map((traco) => ({ traco, largura: 3, cor: '#000000' })));
+      }
+      await page.clock.runFor(1500 + 600);
+      expect((await tirar(page)).map((d) => d.traco)).toEqual(fixacao);
+    }
+
+    await page.evaluate(() => pararTesteConcentrada());
+    expect(await tirar(page)).toEqual([
+      { texto: 'Parabéns!', x: 400, y: 260, font: 'bold 32px Arial', cor: '#000000' },
+      { texto: 'Você terminou este teste!', x: 400, y: 320, font: '20px Arial', cor: '#000000' },
+    ]);
+  });
+});
+
 test.describe('start guard and stop paths', () => {
   test('without a birth date the test refuses to start and stays idle', async ({ page, openPage }) => {
     const { dialogs } = await abrirTeste(page, openPage, { tela: 'testeConcentrada', dataNascimento: null });
