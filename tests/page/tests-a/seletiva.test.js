@@ -238,7 +238,18 @@ test.describe('start guard, stops and leaving the screen', () => {
     if (r.log) expect(r.log.map((e) => [e.motivo, e.dados.erros])).toEqual([['PARADO', 1]]);
     expect(consoleLines).toContain('🛑 TESTE SELETIVA PARADO PELO USUÁRIO');
     await expect(page.locator('#telaParabens')).toBeVisible();
-    await page.clock.runFor(2000); // 4 s: the countdown still shows
+    const parabens = () => page.evaluate(() => {
+      const t = document.getElementById('telaParabens');
+      return { opacidade: t.style.opacity, linhas: [...t.children].map((c) => [c.tagName, c.className, c.textContent]) };
+    });
+    expect(await parabens()).toEqual({
+      opacidade: '0',
+      linhas: [['DIV', 'parabens-emoji', '🎉'], ['H2', '', 'Parabéns!'], ['P', '', 'Você completou o teste!'],
+        ['P', 'proximo-desafio', 'Agora vamos para o próximo desafio!'], ['DIV', 'desafio-emoji', '🎯 ➡️ 🤹']],
+    });
+    await page.clock.runFor(100);
+    expect((await parabens()).opacidade).toBe('1');
+    await page.clock.runFor(1900); // 4 s: the countdown still shows
     await expect(page.locator('#contagemSeletiva')).toBeVisible();
     await page.clock.runFor(3000); // 7 s: the banner
     await expect(page.locator('#bannerSeletiva')).toHaveText('🦁 Olhe os leões! 🦁');
