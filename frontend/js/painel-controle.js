@@ -637,6 +637,13 @@ function _valorCelula(valor) {
     return String(valor);
 }
 
+
+// Índices com uma casa, arredondados como no relatório em PDF (83.35 dá 83.4
+// nos dois), para que a planilha e o laudo do mesmo paciente não divirjam.
+function _umaDecimal(valor) {
+    return typeof textoArredondado === 'function' ? textoArredondado(valor, 1) : valor.toFixed(1);
+}
+
 function _linhaExcel(entrada) {
     if (!_eRegistro(entrada)) entrada = {};
     var linha = {
@@ -662,11 +669,11 @@ function _linhaExcel(entrada) {
         }
     }
     var indices = _indicesRede(entrada);
-    linha.idxOrient = indices.orientacao === null ? '' : indices.orientacao.toFixed(1);
-    linha.idxExec = indices.executiva === null ? '' : indices.executiva.toFixed(1);
+    linha.idxOrient = indices.orientacao === null ? '' : _umaDecimal(indices.orientacao);
+    linha.idxExec = indices.executiva === null ? '' : _umaDecimal(indices.executiva);
     var sus = entrada.sustentada;
     var taxaSus = _eRegistro(sus) ? _taxaBruta(sus) : null;
-    linha.idxVigil = typeof taxaSus === 'number' && isFinite(taxaSus) ? taxaSus.toFixed(1) : '';
+    linha.idxVigil = typeof taxaSus === 'number' && isFinite(taxaSus) ? _umaDecimal(taxaSus) : '';
     return linha;
 }
 

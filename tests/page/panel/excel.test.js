@@ -87,6 +87,18 @@ test('the workbook: sheet, header, widths, style, one row per entry and the valu
   await expect.poll(() => consoleLines.includes(`📥 Excel exportado: ${hist.length} registros`)).toBe(true);
 });
 
+test('the index texts round as the PDF report does: 83.35 gives 83.4, not 83.3', async ({ openPage, page }) => {
+  const hist = [entrada(0, {
+    ...none,
+    concentrada: registro({ taxaAcerto: 83.3 }),
+    seletiva: registro({ taxaAcerto: 83.4 }),
+    sustentada: registro({ taxaAcerto: 83.35 }),
+  })];
+  await openPage({ hostConfig: hostWithHistory(hist) });
+  const { workbook } = await exportAndRead(page);
+  expect(values(workbook.getWorksheet('QOA Resultados'), 2).slice(21)).toEqual(['83.4', undefined, '83.4']);
+});
+
 test('values that are neither text nor numbers go in as text, never as formulas or links', async ({ openPage, page }) => {
   const hist = [entrada(0, {
     ...none,
