@@ -45,11 +45,14 @@ bool write_file(const std::string& p, const std::string& data) {
     return static_cast<bool>(out.flush());
 }
 
+constexpr int kQuality = 11;
+constexpr int kWindowBits = 22;
+
 bool compress(Asset& a) {
     size_t size = BrotliEncoderMaxCompressedSize(a.plain.size());
     if (size == 0) size = a.plain.size() + 1024;
     a.packed.resize(size);
-    if (!BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, a.plain.size(),
+    if (!BrotliEncoderCompress(kQuality, kWindowBits, BROTLI_MODE_GENERIC, a.plain.size(),
                                reinterpret_cast<const uint8_t*>(a.plain.data()), &size,
                                reinterpret_cast<uint8_t*>(a.packed.data())))
         return false;
@@ -68,10 +71,12 @@ bool unpacks_to(const std::string& packed, const std::string& plain) {
            size == plain.size() && out == plain;
 }
 
-// Where the stream of one served path is kept between builds.
+// Where the stream of one served path is kept between builds; other compressor
+// settings keep theirs elsewhere.
 std::string cache_file(const std::string& dir, const std::string& path) {
+    const std::string key = std::to_string(kQuality) + "/" + std::to_string(kWindowBits) + ":" + path;
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (unsigned char c : path) h = (h ^ c) * 1099511628211ull;
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
     char name[32];
     std::snprintf(name, sizeof name, "%016llx.br", static_cast<unsigned long long>(h));
     return dir + "/" + name;
