@@ -15,6 +15,8 @@ async function openBattery(openPage, page, options = {}) {
   await installFakeTests(page);
   await startBattery(page);
   await page.clock.runFor(1600); // side panel set-up
+  // Every script of the chain these tests lean on (store, observer, bridge, panel) loaded and ran.
+  expect(opened.pageErrors).toEqual([]);
   return opened;
 }
 
