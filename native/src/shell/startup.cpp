@@ -16,9 +16,8 @@ bool invoke_dispatcher(InvokeCall call) {
     core::InvokeResult r = call.json_args ? core::invoke_dispatcher(call.command, *call.json_args)
                                           : core::invoke_dispatcher(call.command, core::raw_bytes_payload);
     if (!r.handled) return false;
-    const QString text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
-    if (r.ok) call.reply.resolve(text);
-    else call.reply.reject(text);
+    if (r.ok) call.reply.resolve(std::move(r.text));
+    else call.reply.reject(std::move(r.text));
     return true;
 }
 
