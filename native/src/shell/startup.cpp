@@ -68,7 +68,14 @@ int run_main(int argc, char** argv, const StartupSeams& seams) {
     add(make_fs_plugin());
     add(make_shell_plugin());
     add(make_updater_plugin());
-    builder.invoke_handler(invoke_dispatcher);
+    if (seams.before_command) {
+        builder.invoke_handler([gate = seams.before_command](InvokeCall call) {
+            gate(call.command);
+            return invoke_dispatcher(std::move(call));
+        });
+    } else {
+        builder.invoke_handler(invoke_dispatcher);
+    }
     if (seams.setup_fails)
         builder.setup([](App&) -> std::optional<std::string> { return std::string("window `main` not found"); });
     else
