@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -226,7 +227,9 @@ void HostBridge::answer(const QString& document, int id, bool ok, const QByteArr
     // The document that asked is gone: its answer has no one to go to.
     if (document != document_) return;
     if (utf8.size() <= kInlineAnswerBytes) {
-        emit answered(document, id, ok, QString::fromUtf8(utf8), QString());
+        // QString::fromUtf8 would drop a leading byte-order mark, which is part of a file's text.
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        emit answered(document, id, ok, decode(utf8), QString());
         return;
     }
     // The page's decoder takes a leading byte-order mark away; a file's own one stays.
