@@ -178,8 +178,9 @@ void HostBridge::invoke(const QString& document, int id, const QString& command,
         if (pulled) {
             std::unique_lock<std::mutex> lock(pulled->mutex);
             pulled->arrived.wait(lock, [&] { return pulled->done; });
-            // The document went before its arguments could be taken: nobody waits for the answer.
-            if (!pulled->text) return;
+            // Mostly the document went before its arguments could be taken, and then
+            // nobody waits for the answer; should it still be there, it hears why.
+            if (!pulled->text) return call.reply.reject("host call arguments lost");
             call.json_args = pulled->text->toStdString();
             pulled->text.reset();
         } else if (!bytes) {
