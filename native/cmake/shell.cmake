@@ -1,5 +1,5 @@
 # The desktop shell over Qt 6 WebEngine and the executable build/qoa.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Widgets WebEngineCore WebEngineWidgets WebChannel)
 
 set(QOA_SHELL_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/shell)
 
@@ -12,6 +12,9 @@ add_library(qoa_shell STATIC
   ${QOA_SHELL_DIR}/permissions.cpp ${QOA_SHELL_DIR}/permissions.h
   ${QOA_SHELL_DIR}/platform.h
   ${QOA_SHELL_DIR}/plugins.cpp ${QOA_SHELL_DIR}/plugins.h
+  ${QOA_SHELL_DIR}/reload.cpp ${QOA_SHELL_DIR}/reload.h
+  ${QOA_SHELL_DIR}/running_test.cpp ${QOA_SHELL_DIR}/running_test.h
+  ${QOA_SHELL_DIR}/single_instance.cpp ${QOA_SHELL_DIR}/single_instance.h
   ${QOA_SHELL_DIR}/startup.cpp ${QOA_SHELL_DIR}/startup.h)
 if(WIN32)
   target_sources(qoa_shell PRIVATE ${QOA_SHELL_DIR}/platform_windows.cpp)
@@ -21,7 +24,7 @@ endif()
 set_target_properties(qoa_shell PROPERTIES AUTOMOC ON)
 target_include_directories(qoa_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(qoa_shell PUBLIC qoa_core
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel)
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Network)
 target_compile_options(qoa_shell PRIVATE -Wall -Wextra)
 
 # The host object's page scripts, in their order, built into the program.
