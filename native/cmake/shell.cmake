@@ -1,5 +1,5 @@
 # The desktop shell over Qt 6 WebEngine and the executable build/qoa.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Widgets WebEngineCore WebEngineWidgets WebChannel)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Test Widgets WebEngineCore WebEngineWidgets WebChannel)
 
 set(QOA_SHELL_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/shell)
 
@@ -71,10 +71,13 @@ endif()
 file(GLOB QOA_SHELL_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/*.test.cpp)
 if(QOA_SHELL_TESTS)
   add_executable(qoa_shell_tests ${QOA_SHELL_TESTS})
-  target_link_libraries(qoa_shell_tests PRIVATE qoa_shell GTest::gtest_main)
+  target_link_libraries(qoa_shell_tests PRIVATE qoa_shell Qt6::Test GTest::gtest_main)
+  # The program itself, for the tests that start it a second time.
+  add_dependencies(qoa_shell_tests qoa)
   target_include_directories(qoa_shell_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell)
   target_compile_definitions(qoa_shell_tests PRIVATE
-    QOA_WINDOW_ICON_FILE="${CMAKE_CURRENT_SOURCE_DIR}/icons/icon.png")
+    QOA_WINDOW_ICON_FILE="${CMAKE_CURRENT_SOURCE_DIR}/icons/icon.png"
+    QOA_EXECUTABLE_FILE="$<TARGET_FILE:qoa>")
   gtest_discover_tests(qoa_shell_tests
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1"
     DISCOVERY_TIMEOUT 30)

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 
+#include <memory>
+
 #include "shell/main_window.h"
 #include "shell/running_test.h"
 
@@ -79,8 +81,11 @@ void notice_when_idle(QPointer<MainWindow> window, bool saved, QString text) {
 
 void watch_download(QWebEngineDownloadRequest* download, MainWindow* window) {
     QPointer<MainWindow> w(window);
-    QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download, w] {
-        if (!download->isFinished()) return;
+    auto told = std::make_shared<bool>(false);
+    QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download, w, told] {
+        // The end may be signalled more than once; it is told once.
+        if (!download->isFinished() || *told) return;
+        *told = true;
         const bool saved = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
         const QString text = download_notice_text(saved, download->downloadFileName(), download->downloadDirectory());
         if (w) notice_when_idle(w, saved, text);
