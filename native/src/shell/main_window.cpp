@@ -16,6 +16,7 @@
 
 #include "assets/asset_table.h"
 #include "shell/app.h"
+#include "shell/platform.h"
 #include "shell/reload.h"
 
 namespace qoa::shell {
@@ -143,6 +144,7 @@ void MainWindow::bring_forward() {
     show();
     raise();
     activateWindow();
+    platform::take_focus(this);
 }
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {

@@ -64,4 +64,7 @@ void silence_stderr() {
 // A GUI program gets no console signals; the session end arrives as a close request.
 void watch_end_signals(QApplication&) {}
 
+// Qt's own activation is what the system allows here.
+void take_focus(QWidget*) {}
+
 }  // namespace qoa::shell::platform
