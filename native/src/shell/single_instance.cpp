@@ -1,5 +1,6 @@
 #include "shell/single_instance.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -20,8 +21,9 @@ QString runtime_dir() { return QStandardPaths::writableLocation(QStandardPaths::
 
 InstanceGuard::InstanceGuard(const QString& id, QObject* parent) : QObject(parent) {
 #ifdef Q_OS_WIN
-    // Pipe names are global to the machine: the user's name keeps them apart.
-    socket_name_ = id + QStringLiteral("-") + qEnvironmentVariable("USERNAME");
+    // Pipe names are global to the machine: the user's own folder keeps them apart.
+    const QByteArray user = QCryptographicHash::hash(runtime_dir().toUtf8(), QCryptographicHash::Sha256).toHex();
+    socket_name_ = id + QStringLiteral("-") + QString::fromLatin1(user.left(16));
 #else
     // A path in the user's own runtime folder: one socket per user (and per
     // test home, which sets its own runtime folder).
