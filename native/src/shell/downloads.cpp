@@ -53,7 +53,8 @@ QString download_notice_text(bool saved, const QString& name, const QString& dir
 namespace {
 
 constexpr int kProbeTimeoutMs = 1000;
-constexpr int kRecheckMs = 500;
+// Seldom enough to stay out of the way of a running test's timing.
+constexpr int kRecheckMs = 1000;
 
 void open_notice(MainWindow* window, bool saved, const QString& text) {
     auto* box = new QMessageBox(saved ? QMessageBox::Information : QMessageBox::Warning, default_box_title(), text,
@@ -64,7 +65,7 @@ void open_notice(MainWindow* window, bool saved, const QString& text) {
     box->show();
 }
 
-// Shows the notice once no test is running; until then asks again every half second.
+// Shows the notice once no test is running; until then asks again every second.
 void notice_when_idle(QPointer<MainWindow> window, bool saved, QString text) {
     if (!window) return;
     probe_running_test(window->page(), kProbeTimeoutMs, [window, saved, text](bool running) {
