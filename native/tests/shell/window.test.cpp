@@ -103,19 +103,26 @@ TEST(Reload, DuringARunningTestAsksFirstAndOnlyRecarregarReloads) {
                  if (!boxes_titled(kBoxTitle).empty()) QTest::keyClick(f, Qt::Key_Space);
              }},
         };
+        using Press = void (*)(MainWindow*);
+        const std::pair<const char*, Press> presses[] = {
+            {"F5", [](MainWindow* m) { QTest::keyClick(key_target(m), Qt::Key_F5); }},
+            {"Ctrl+R", [](MainWindow* m) { QTest::keyClick(key_target(m), Qt::Key_R, Qt::ControlModifier); }},
+            {"context menu", [](MainWindow* m) { m->page()->action(QWebEnginePage::Reload)->trigger(); }},
+        };
         script.then("page loaded", [&] { return loads == 1; });
         // Every flag on its own is a running test; each answer but "Recarregar" keeps it.
         for (size_t i = 0; i < std::size(kFlags); ++i) {
             const char* flag = kFlags[i];
             const auto [how, dismiss] = dismissals[i % std::size(dismissals)];
-            const std::string name = std::string(flag) + " / " + how;
+            const auto [key, press] = presses[i % std::size(presses)];
+            const std::string name = std::string(flag) + " / " + key + " / " + how;
             script
-                .then(name + ": F5", [w, flag] {
+                .then(name + ": reload asked for", [w, flag, press = press] {
                     // Shortcuts go to the active window; a closed question hands activation back.
                     w->activateWindow();
                     if (!w->isActiveWindow()) return false;
                     set_flag(w->page(), flag, true);
-                    QTest::keyClick(key_target(w), Qt::Key_F5);
+                    press(w);
                     return true;
                 })
                 .then(name + ": question", [&] {
