@@ -271,6 +271,7 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     // window forward: two runs side by side would write the history over each other.
     InstanceGuard guard(QString::fromStdString(app->ctx_.config.identifier));
     if (!guard.claim()) {
+        platform::allow_others_to_take_focus();
         guard.ask_running_to_come_forward(10000);
         app->qapp_ = nullptr;
         return RunResult{std::nullopt, 0};

@@ -29,4 +29,8 @@ void watch_end_signals(QApplication& app);
 // window system may turn down. Does nothing where Qt's request is enough.
 void take_focus(QWidget* window);
 
+// Called by a later start before it asks the running program to come forward:
+// where only the foreground process may hand the foreground on, it does so.
+void allow_others_to_take_focus();
+
 }  // namespace qoa::shell::platform

@@ -123,4 +123,7 @@ void take_focus(QWidget* window) {
     XFlush(dpy);
 }
 
+// X11 has no foreground right to hand on: take_focus does it all.
+void allow_others_to_take_focus() {}
+
 }  // namespace qoa::shell::platform
