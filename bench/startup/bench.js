@@ -126,7 +126,9 @@ async function measure(kind, page) {
   let argv;
   let prefix;
   const env = { PATH: process.env.PATH, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_DATA_HOME: path.join(home, '.local/share'), XDG_CACHE_HOME: path.join(home, '.cache') };
+    XDG_DATA_HOME: path.join(home, '.local/share'), XDG_CACHE_HOME: path.join(home, '.cache'),
+    // Its own runtime folder: each run is a first start, never a second one.
+    XDG_RUNTIME_DIR: home };
   if (kind === 'qoa') {
     cmd = QOA;
     argv = [];

@@ -1,5 +1,5 @@
 # The desktop shell over Qt 6 WebEngine and the executable build/qoa.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Test Widgets WebEngineCore WebEngineWidgets WebChannel)
 
 set(QOA_SHELL_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/shell)
 
@@ -13,16 +13,22 @@ add_library(qoa_shell STATIC
   ${QOA_SHELL_DIR}/permissions.cpp ${QOA_SHELL_DIR}/permissions.h
   ${QOA_SHELL_DIR}/platform.h
   ${QOA_SHELL_DIR}/plugins.cpp ${QOA_SHELL_DIR}/plugins.h
+  ${QOA_SHELL_DIR}/reload.cpp ${QOA_SHELL_DIR}/reload.h
+  ${QOA_SHELL_DIR}/running_test.cpp ${QOA_SHELL_DIR}/running_test.h
+  ${QOA_SHELL_DIR}/single_instance.cpp ${QOA_SHELL_DIR}/single_instance.h
   ${QOA_SHELL_DIR}/startup.cpp ${QOA_SHELL_DIR}/startup.h)
 if(WIN32)
   target_sources(qoa_shell PRIVATE ${QOA_SHELL_DIR}/platform_windows.cpp)
 else()
   target_sources(qoa_shell PRIVATE ${QOA_SHELL_DIR}/platform_posix.cpp)
+  # Bringing the window forward on X11 (a second start) speaks to the X server itself.
+  find_package(X11 REQUIRED)
+  target_link_libraries(qoa_shell PRIVATE X11::X11)
 endif()
 set_target_properties(qoa_shell PROPERTIES AUTOMOC ON)
 target_include_directories(qoa_shell PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(qoa_shell PUBLIC qoa_core
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel)
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel Qt6::Network)
 target_compile_options(qoa_shell PRIVATE -Wall -Wextra)
 
 # The host object's page scripts, in their order, built into the program.
@@ -69,10 +75,13 @@ endif()
 file(GLOB QOA_SHELL_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/*.test.cpp)
 if(QOA_SHELL_TESTS)
   add_executable(qoa_shell_tests ${QOA_SHELL_TESTS})
-  target_link_libraries(qoa_shell_tests PRIVATE qoa_shell GTest::gtest_main)
+  target_link_libraries(qoa_shell_tests PRIVATE qoa_shell Qt6::Test GTest::gtest_main)
+  # The program itself, for the tests that start it a second time.
+  add_dependencies(qoa_shell_tests qoa)
   target_include_directories(qoa_shell_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell)
   target_compile_definitions(qoa_shell_tests PRIVATE
-    QOA_WINDOW_ICON_FILE="${CMAKE_CURRENT_SOURCE_DIR}/icons/icon.png")
+    QOA_WINDOW_ICON_FILE="${CMAKE_CURRENT_SOURCE_DIR}/icons/icon.png"
+    QOA_EXECUTABLE_FILE="$<TARGET_FILE:qoa>")
   gtest_discover_tests(qoa_shell_tests
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1"
     DISCOVERY_TIMEOUT 30)

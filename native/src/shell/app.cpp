@@ -22,6 +22,7 @@
 #include "shell/downloads.h"
 #include "shell/main_window.h"
 #include "shell/platform.h"
+#include "shell/single_instance.h"
 
 namespace qoa::shell {
 
@@ -146,12 +147,8 @@ static void quiet_chromium() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
-RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setup) {
-    struct PhaseReset {
-        ~PhaseReset() { g_phase = RunPhase::running; }
-    } phase_reset;
-    g_build_failure = build_failure_;
-    g_phase = RunPhase::building;
+// The process-wide settings every start makes before Qt's application exists.
+static void prepare_process(const AppContext& ctx) {
     qInstallMessageHandler(drop_qt_message);
     quiet_chromium();
     register_page_scheme();
@@ -160,6 +157,98 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     QCoreApplication::setApplicationName(QString::fromStdString(ctx.package.package_name));
     QCoreApplication::setApplicationVersion(QString::fromStdString(ctx.config.version));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
+// Qt's own dialogs and buttons in Portuguese.
+static void install_translator(QApplication& qapp) {
+    auto* translator = new QTranslator(&qapp);
+    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        qapp.installTranslator(translator);
+}
+
+QWebEngineProfile* App::make_profile() {
+    // A named profile keeps local storage on disk (the default one is off the record).
+    auto* profile = new QWebEngineProfile(QStringLiteral("qoa"));
+    profile_ = profile;
+    profile->setHttpAcceptLanguage(QStringLiteral("pt-BR,pt;q=0.9"));
+    profile->installUrlSchemeHandler(QByteArray(kPageScheme.data(), kPageScheme.size()),
+                                     new AssetSchemeHandler(profile));
+    // Names handed to downloads of this run, so two at once never share a file.
+    auto reserved = std::make_shared<QSet<QString>>();
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                     [this, reserved](QWebEngineDownloadRequest* d) {
+                         const QString dir = downloads_dir();
+                         QDir().mkpath(dir);
+                         const QString name =
+                             free_download_name(dir, download_base_name(d->suggestedFileName()), *reserved);
+                         reserved->insert(QDir(dir).filePath(name));
+                         d->setDownloadDirectory(dir);
+                         d->setDownloadFileName(name);
+                         watch_download(d, window_for_page(d->page()));
+                         d->accept();
+                     });
+    return profile;
+}
+
+MainWindow* App::window_for_page(QWebEnginePage* page) const {
+    for (const auto& w : windows_)
+        if (w && w->page() == page) return w;
+    return window_by_label(kMainWindowLabel);
+}
+
+std::optional<std::string> App::init_plugins() {
+    for (auto& p : plugins_) {
+        try {
+            p->init(*this);
+            initialised_.emplace_back(p->name());
+        } catch (const std::exception& e) {
+            return "plugin " + std::string(p->name()) + " failed to initialise: " + e.what();
+        }
+    }
+    return std::nullopt;
+}
+
+void App::open_main_window(const SetupStep& setup, const RunHook& after_setup) {
+    g_phase = RunPhase::setting_up;
+    const auto& wc = ctx_.config.main_window;
+    auto* window = new MainWindow(*this, QString::fromStdString(wc.label));
+    windows_.emplace_back(window);
+    // However the window goes, the loop ends with it.
+    QObject::connect(window, &QObject::destroyed, qapp_, [] { QCoreApplication::exit(0); });
+    window->resize(wc.width, wc.height);
+    if (!ctx_.window_icon.isEmpty()) window->setWindowIcon(QIcon(ctx_.window_icon));
+    if (setup) {
+        if (auto err = setup(*this)) {
+            g_phase = RunPhase::running;
+            fatal_report("Failed to setup app: " + *err);
+            QCoreApplication::exit(101);
+            return;
+        }
+    }
+    if (wc.maximized) window->showMaximized();
+    else window->show();
+    window->activateWindow();
+    window->view()->setFocus();  // the tests read key presses on the whole page
+    g_phase = RunPhase::running;
+    if (after_setup) after_setup(*this);
+}
+
+void App::teardown() {
+    for (auto& w : windows_) delete w.data();
+    windows_.clear();
+    delete profile_;  // after every page of it
+    profile_ = nullptr;
+    qapp_ = nullptr;
+}
+
+RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setup) {
+    struct PhaseReset {
+        ~PhaseReset() { g_phase = RunPhase::running; }
+    } phase_reset;
+    g_build_failure = build_failure_;
+    g_phase = RunPhase::building;
+    prepare_process(ctx);
 
     // The program takes no command-line option: Qt and Chromium see only its name.
     static char fallback_name[] = "qoa";
@@ -172,80 +261,37 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
 
     QApplication qapp(qt_argc, qt_argv);
     app->qapp_ = &qapp;
+
+    // A second start of the same user's program only brings the first one's
+    // window forward: two runs side by side would write the history over each other.
+    InstanceGuard guard(QString::fromStdString(app->ctx_.config.identifier));
+    if (!guard.claim()) {
+        platform::allow_others_to_take_focus();
+        guard.ask_running_to_come_forward(10000);
+        app->qapp_ = nullptr;
+        return RunResult{std::nullopt, 0};
+    }
+    QObject::connect(&guard, &InstanceGuard::come_forward, &qapp, [a = app.get()] {
+        if (MainWindow* w = a->window_by_label(kMainWindowLabel)) w->bring_forward();
+    });
+
     qapp.setQuitOnLastWindowClosed(false);  // only "Sair" (or a session end) ends the loop
     // Session end and service stop end the loop like "Sair", so storage is written out.
     platform::watch_end_signals(qapp);
-
-    auto* translator = new QTranslator(&qapp);
-    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        qapp.installTranslator(translator);
+    install_translator(qapp);
     if (!app->ctx_.window_icon.isEmpty()) qapp.setWindowIcon(QIcon(app->ctx_.window_icon));
+    app->make_profile();
 
-    // A named profile keeps local storage on disk (the default one is off the record).
-    auto* profile = new QWebEngineProfile(QStringLiteral("qoa"));
-    app->profile_ = profile;
-    profile->setHttpAcceptLanguage(QStringLiteral("pt-BR,pt;q=0.9"));
-    profile->installUrlSchemeHandler(QByteArray(kPageScheme.data(), kPageScheme.size()),
-                                     new AssetSchemeHandler(profile));
-    // Names handed to downloads of this run, so two at once never share a file.
-    auto reserved = std::make_shared<QSet<QString>>();
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [reserved](QWebEngineDownloadRequest* d) {
-        const QString dir = downloads_dir();
-        QDir().mkpath(dir);
-        const QString name = free_download_name(dir, download_base_name(d->suggestedFileName()), *reserved);
-        reserved->insert(QDir(dir).filePath(name));
-        d->setDownloadDirectory(dir);
-        d->setDownloadFileName(name);
-        d->accept();
-    });
-
-    auto teardown = [&] {
-        for (auto& w : app->windows_) delete w.data();
-        app->windows_.clear();
-        delete profile;  // after every page of it
-        app->profile_ = nullptr;
-        app->qapp_ = nullptr;
-    };
-
-    for (auto& p : app->plugins_) {
-        try {
-            p->init(*app);
-            app->initialised_.emplace_back(p->name());
-        } catch (const std::exception& e) {
-            teardown();
-            return RunResult{"plugin " + std::string(p->name()) + " failed to initialise: " + e.what(), 0};
-        }
+    if (auto err = app->init_plugins()) {
+        app->teardown();
+        return RunResult{std::move(err), 0};
     }
 
     SetupStep setup = std::move(setup_);
-    QTimer::singleShot(0, &qapp, [&] {
-        g_phase = RunPhase::setting_up;
-        const auto& wc = app->ctx_.config.main_window;
-        auto* window = new MainWindow(*app, QString::fromStdString(wc.label));
-        app->windows_.emplace_back(window);
-        // However the window goes, the loop ends with it.
-        QObject::connect(window, &QObject::destroyed, &qapp, [] { QCoreApplication::exit(0); });
-        window->resize(wc.width, wc.height);
-        if (!app->ctx_.window_icon.isEmpty()) window->setWindowIcon(QIcon(app->ctx_.window_icon));
-        if (setup) {
-            if (auto err = setup(*app)) {
-                g_phase = RunPhase::running;
-                fatal_report("Failed to setup app: " + *err);
-                QCoreApplication::exit(101);
-                return;
-            }
-        }
-        if (wc.maximized) window->showMaximized();
-        else window->show();
-        window->activateWindow();
-        window->view()->setFocus();  // the tests read key presses on the whole page
-        g_phase = RunPhase::running;
-        if (after_setup) after_setup(*app);
-    });
+    QTimer::singleShot(0, &qapp, [&] { app->open_main_window(setup, after_setup); });
 
     const int code = qapp.exec();
-    teardown();
+    app->teardown();
     return RunResult{std::nullopt, code};
 }
 

@@ -19,6 +19,7 @@
 #include "shell/context.h"
 
 class QApplication;
+class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace qoa::shell {
@@ -123,6 +124,12 @@ private:
     friend class Builder;
     explicit App(AppContext ctx) : ctx_(std::move(ctx)) {}
     void core_facility(const std::string& operation, const QJsonValue& args, const Reply& reply);
+    // The jobs of one run, in the order the builder does them.
+    QWebEngineProfile* make_profile();
+    std::optional<std::string> init_plugins();
+    void open_main_window(const SetupStep& setup, const std::function<void(App&)>& after_setup);
+    void teardown();
+    MainWindow* window_for_page(QWebEnginePage* page) const;
 
     AppContext ctx_;
     QApplication* qapp_ = nullptr;

@@ -2,7 +2,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+
+#include <memory>
+
+#include "shell/main_window.h"
+#include "shell/running_test.h"
 
 namespace qoa::shell {
 
@@ -33,6 +42,56 @@ QString free_download_name(const QString& dir, const QString& name, const QSet<Q
         QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext);
         if (!taken(candidate)) return candidate;
     }
+}
+
+QString download_notice_text(bool saved, const QString& name, const QString& dir) {
+    const QString where = QStringLiteral("\n\nArquivo: %1\nPasta: %2").arg(name, QDir::toNativeSeparators(dir));
+    return (saved ? QStringLiteral("Download conclu\u00eddo.") : QStringLiteral("O download falhou: o arquivo n\u00e3o foi salvo.")) +
+           where;
+}
+
+namespace {
+
+constexpr int kProbeTimeoutMs = 1000;
+// Seldom enough to stay out of the way of a running test's timing.
+constexpr int kRecheckMs = 1000;
+
+void open_notice(MainWindow* window, bool saved, const QString& text) {
+    auto* box = new QMessageBox(saved ? QMessageBox::Information : QMessageBox::Warning, default_box_title(), text,
+                                QMessageBox::Ok, window);
+    // The page goes on while the notice is up.
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+// Shows the notice once no test is running; until then asks again every second.
+void notice_when_idle(QPointer<MainWindow> window, bool saved, QString text) {
+    if (!window) return;
+    probe_running_test(window->page(), kProbeTimeoutMs, [window, saved, text](bool running) {
+        if (!window) return;
+        if (!running) {
+            open_notice(window, saved, text);
+            return;
+        }
+        QTimer::singleShot(kRecheckMs, window, [window, saved, text] { notice_when_idle(window, saved, text); });
+    });
+}
+
+}  // namespace
+
+void watch_download(QWebEngineDownloadRequest* download, MainWindow* window) {
+    QPointer<MainWindow> w(window);
+    auto told = std::make_shared<bool>(false);
+    QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download, w, told] {
+        // The end may be signalled more than once; it is told once.
+        if (!download->isFinished() || *told) return;
+        *told = true;
+        const bool saved = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
+        const QString text = download_notice_text(saved, download->downloadFileName(), download->downloadDirectory());
+        if (w) notice_when_idle(w, saved, text);
+        else open_notice(nullptr, saved, text);
+    });
 }
 
 }  // namespace qoa::shell

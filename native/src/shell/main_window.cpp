@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -14,12 +15,22 @@
 #include "assets/asset_table.h"
 #include "shell/app.h"
 #include "shell/host_bridge.h"
+#include "shell/platform.h"
+#include "shell/reload.h"
 
 namespace qoa::shell {
 
 QString default_box_title() { return QStringLiteral("QOA 2.3"); }
 
 Page::Page(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+void Page::triggerAction(WebAction action, bool checked) {
+    if (action == Reload || action == ReloadAndBypassCache) {
+        emit reload_requested();
+        return;
+    }
+    QWebEnginePage::triggerAction(action, checked);
+}
 
 static QWidget* box_parent(QWebEnginePage* page) {
     QWebEngineView* view = QWebEngineView::forPage(page);
@@ -65,6 +76,14 @@ MainWindow::MainWindow(App& app, const QString& label) {
     page_->setWebChannel(channel_);
     connect(page_, &QWebEnginePage::loadStarted, bridge_, &HostBridge::page_reloaded);
 
+    // F5 and Ctrl+R reload as in a browser; the page's flow starts a new assessment from a reload.
+    reload_action_ = new QAction(this);
+    reload_action_->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+    reload_action_->setShortcutContext(Qt::WindowShortcut);
+    addAction(reload_action_);
+    connect(reload_action_, &QAction::triggered, this, [this] { request_reload(this); });
+    connect(page_, &Page::reload_requested, this, [this] { request_reload(this); });
+
     QWebEngineScript script;
     script.setName(QStringLiteral("qoa-host"));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -96,6 +115,14 @@ bool MainWindow::shows_own_origin() const {
     return u.scheme() == QLatin1String(kPageScheme.data(), kPageScheme.size()) &&
            u.host() == QLatin1String(kPageHost.data(), kPageHost.size()) && u.port() == -1 &&
            u.userInfo().isEmpty();
+}
+
+void MainWindow::bring_forward() {
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);  // back to maximised if it was
+    show();
+    raise();
+    activateWindow();
+    platform::take_focus(this);
 }
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {

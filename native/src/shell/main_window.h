@@ -4,12 +4,14 @@
 
 #include <QJsonValue>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
 
+class QAction;
 class QWebChannel;
 class QWebEngineView;
 
@@ -22,6 +24,14 @@ class Page : public QWebEnginePage {
     Q_OBJECT
 public:
     Page(QWebEngineProfile* profile, QObject* parent);
+    // Every reload the user asks for (the context menu's too) goes through the
+    // window's reload, which asks first while a test runs.
+    void triggerAction(WebAction action, bool checked = false) override;
+    // Reloads without asking.
+    void reload_now() { QWebEnginePage::triggerAction(Reload); }
+
+signals:
+    void reload_requested();
 
 protected:
     void javaScriptAlert(const QUrl& origin, const QString& msg) override;
@@ -41,8 +51,15 @@ public:
     Page* page() const { return page_; }
     // True while the page shown is one of our origin (the only one with a host object).
     bool shows_own_origin() const;
+    // Restores the window when minimised, raises and activates it.
+    void bring_forward();
+    // The reload question while it is open, or null.
+    QMessageBox* reload_question() const { return reload_question_; }
+    void set_reload_question(QMessageBox* box) { reload_question_ = box; }
 
 private:
+    QAction* reload_action_ = nullptr;
+    QPointer<QMessageBox> reload_question_;
     QWebEngineView* view_ = nullptr;
     Page* page_ = nullptr;
     QWebChannel* channel_ = nullptr;

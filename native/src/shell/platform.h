@@ -6,6 +6,7 @@
 #include <string>
 
 class QApplication;
+class QWidget;
 
 namespace qoa::shell::platform {
 
@@ -22,5 +23,14 @@ void silence_stderr();
 
 // Session end and service stop signals end the event loop with code 0.
 void watch_end_signals(QApplication& app);
+
+// Gives the focus to a top-level window that the user asked for from outside
+// (a second start), where Qt's own request carries an old timestamp that the
+// window system may turn down. Does nothing where Qt's request is enough.
+void take_focus(QWidget* window);
+
+// Called by a later start before it asks the running program to come forward:
+// where only the foreground process may hand the foreground on, it does so.
+void allow_others_to_take_focus();
 
 }  // namespace qoa::shell::platform

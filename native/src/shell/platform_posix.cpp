@@ -1,7 +1,12 @@
 #include "shell/platform.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QWidget>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <csignal>
 #include <cstring>
@@ -88,5 +93,37 @@ void watch_end_signals(QApplication& app) {
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 }
+
+void take_focus(QWidget* window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window || !x11->display()) return;
+    Display* dpy = x11->display();
+    const Window w = static_cast<Window>(window->winId());
+    const Window root = DefaultRootWindow(dpy);
+    // With a window manager: ask it as a pager would (source 2), which it honours.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    // Without one the focus is ours to set.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed =
+        XGetWindowProperty(dpy, root, XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && count == 1;
+    if (data) XFree(data);
+    if (!managed) XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    XFlush(dpy);
+}
+
+// X11 has no foreground right to hand on: take_focus does it all.
+void allow_others_to_take_focus() {}
 
 }  // namespace qoa::shell::platform

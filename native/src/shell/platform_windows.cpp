@@ -64,4 +64,12 @@ void silence_stderr() {
 // A GUI program gets no console signals; the session end arrives as a close request.
 void watch_end_signals(QApplication&) {}
 
+// Qt's own activation is what the system allows here, once the later start
+// has allowed it (below).
+void take_focus(QWidget*) {}
+
+// The later start was just launched by the user, so it holds the foreground
+// right; without handing it on, the running window would only flash.
+void allow_others_to_take_focus() { AllowSetForegroundWindow(ASFW_ANY); }
+
 }  // namespace qoa::shell::platform

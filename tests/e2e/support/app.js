@@ -11,6 +11,8 @@
 //                   Documents/ (XDG user dirs point there), .config/ and .local/
 //     app.desktop, app.documents, app.downloads   those folders' paths
 //     app.stderr()  everything the process wrote to standard error so far
+//     app.env       the environment the process was started with (another start
+//                   with it is a second start of the same user)
 //     await app.restart()   ends the process the orderly way (as a session end
 //                   does) and starts it again on the same home; app.page is the
 //                   new page afterwards
@@ -108,6 +110,7 @@ async function start(state) {
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     ...state.options.env,
   };
+  state.env = env;
   const proc = spawn(QOA, [], { cwd: state.home, env, stdio: ['ignore', 'ignore', 'pipe'] });
   state.stderrText = '';
   proc.stderr.on('data', (d) => { state.stderrText += d.toString(); });
@@ -151,6 +154,7 @@ const test = base.test.extend({
         documents: state.documents,
         downloads: state.downloads,
         stderr: () => state.stderrText,
+        get env() { return state.env; },
         get pid() { return state.proc ? state.proc.pid : null; },
         close: () => stop(state),
         restart: async () => {

@@ -1,0 +1,49 @@
+#include "shell/reload.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include "shell/main_window.h"
+#include "shell/running_test.h"
+
+namespace qoa::shell {
+
+// Long enough for a busy page to answer; a page that does not is asked about.
+constexpr int kProbeTimeoutMs = 1000;
+
+void request_reload(MainWindow* window) {
+    if (!window) return;
+    if (QMessageBox* open = window->reload_question()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    QPointer<MainWindow> w(window);
+    probe_running_test(window->page(), kProbeTimeoutMs, [w](bool running) {
+        if (!w) return;
+        if (!running) w->page()->reload_now();
+        else if (!w->reload_question()) confirm_reload(w);
+    });
+}
+
+QMessageBox* confirm_reload(MainWindow* window) {
+    auto* box = new QMessageBox(QMessageBox::Question, default_box_title(), QString::fromUtf8(kReloadText),
+                                QMessageBox::NoButton, window);
+    QPushButton* recarregar = box->addButton(QStringLiteral("Recarregar"), QMessageBox::AcceptRole);
+    QPushButton* cancelar = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    // A stray key press of the patient (Enter, space) must not lose the battery.
+    box->setDefaultButton(cancelar);
+    box->setEscapeButton(cancelar);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<MainWindow> w(window);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [w, recarregar](QAbstractButton* clicked) {
+        if (clicked == recarregar && w) w->page()->reload_now();
+    });
+    window->set_reload_question(box);
+    box->show();
+    return box;
+}
+
+}  // namespace qoa::shell

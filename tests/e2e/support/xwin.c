@@ -1,0 +1,117 @@
+/* Real key presses and window facts on an X display, for the end-to-end tests
+ * that need what the remote-debugging protocol cannot give: keys that reach the
+ * window before the page (F5, Ctrl+R) and the native boxes' windows.
+ *
+ *   xwin key F5 ctrl+r Return   presses and releases each key (XTest)
+ *   xwin windows                one line per mapped top-level window: id and title
+ *   xwin focus                  the id of the top-level window that holds the focus
+ *   xwin unfocus                gives the focus to no window
+ *   xwin activate ID            gives the focus to that window (there is no window manager)
+ *   xwin shot FILE              the whole screen as a binary PPM
+ *
+ * libXtst comes with Chromium's dependencies; its one function is declared here.
+ */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+extern int XTestFakeKeyEvent(Display *, unsigned int keycode, Bool is_press, unsigned long delay);
+
+static Display *dpy;
+
+static void press(const char *spec) {
+  char buf[64];
+  KeyCode codes[4];
+  int n = 0;
+  snprintf(buf, sizeof buf, "%s", spec);
+  for (char *part = strtok(buf, "+"); part && n < 4; part = strtok(NULL, "+")) {
+    const char *name = part;
+    if (!strcmp(part, "ctrl")) name = "Control_L";
+    else if (!strcmp(part, "shift")) name = "Shift_L";
+    else if (!strcmp(part, "alt")) name = "Alt_L";
+    KeySym sym = XStringToKeysym(name);
+    if (sym == NoSymbol) { fprintf(stderr, "unknown key %s\n", part); exit(2); }
+    codes[n++] = XKeysymToKeycode(dpy, sym);
+  }
+  for (int i = 0; i < n; i++) XTestFakeKeyEvent(dpy, codes[i], True, CurrentTime);
+  for (int i = n - 1; i >= 0; i--) XTestFakeKeyEvent(dpy, codes[i], False, CurrentTime);
+  XSync(dpy, False);
+  usleep(50 * 1000);
+}
+
+static void title(Window w, char *out, size_t size) {
+  Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False), net = XInternAtom(dpy, "_NET_WM_NAME", False);
+  Atom type; int format; unsigned long count, after; unsigned char *data = NULL;
+  out[0] = 0;
+  if (XGetWindowProperty(dpy, w, net, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success && data) {
+    snprintf(out, size, "%s", (char *)data);
+    XFree(data);
+    return;
+  }
+  char *name = NULL;
+  if (XFetchName(dpy, w, &name) && name) { snprintf(out, size, "%s", name); XFree(name); }
+}
+
+/* The child of the root that holds w. */
+static Window top_level(Window w) {
+  Window root, parent, *kids;
+  unsigned int n;
+  while (w && XQueryTree(dpy, w, &root, &parent, &kids, &n)) {
+    if (kids) XFree(kids);
+    if (parent == root) return w;
+    w = parent;
+  }
+  return w;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2 || !(dpy = XOpenDisplay(NULL))) { fprintf(stderr, "usage: xwin key|windows|focus|unfocus|shot (DISPLAY set)\n"); return 2; }
+  if (!strcmp(argv[1], "key")) {
+    for (int i = 2; i < argc; i++) press(argv[i]);
+  } else if (!strcmp(argv[1], "windows")) {
+    Window root, parent, *kids;
+    unsigned int n;
+    XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n);
+    for (unsigned int i = 0; i < n; i++) {
+      XWindowAttributes a;
+      char t[1024];
+      if (!XGetWindowAttributes(dpy, kids[i], &a) || a.map_state != IsViewable) continue;
+      title(kids[i], t, sizeof t);
+      printf("0x%lx %s\n", kids[i], t);
+    }
+    if (kids) XFree(kids);
+  } else if (!strcmp(argv[1], "focus")) {
+    Window w; int revert;
+    XGetInputFocus(dpy, &w, &revert);
+    printf("0x%lx\n", w > PointerRoot ? top_level(w) : 0UL);
+  } else if (!strcmp(argv[1], "unfocus")) {
+    XSetInputFocus(dpy, None, RevertToNone, CurrentTime);
+    XSync(dpy, False);
+  } else if (!strcmp(argv[1], "activate") && argc > 2) {
+    XSetInputFocus(dpy, (Window)strtoul(argv[2], NULL, 16), RevertToParent, CurrentTime);
+    XSync(dpy, False);
+  } else if (!strcmp(argv[1], "shot") && argc > 2) {
+    Window r = DefaultRootWindow(dpy);
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, r, &a);
+    XImage *img = XGetImage(dpy, r, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    FILE *f = fopen(argv[2], "wb");
+    if (!img || !f) return 1;
+    fprintf(f, "P6\n%d %d\n255\n", a.width, a.height);
+    for (int y = 0; y < a.height; y++)
+      for (int x = 0; x < a.width; x++) {
+        unsigned long p = XGetPixel(img, x, y);
+        unsigned char rgb[3] = {(p >> 16) & 255, (p >> 8) & 255, p & 255};
+        fwrite(rgb, 1, 3, f);
+      }
+    fclose(f);
+  } else {
+    return 2;
+  }
+  XCloseDisplay(dpy);
+  return 0;
+}
