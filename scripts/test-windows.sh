@@ -41,6 +41,7 @@ fi
 # and \\qoa-srv\share to dosdevices/unc/qoa-srv/share.
 mkdir -p "$root/$build/drive-q" "$root/$build/unc-share"
 ln -sfn "$root/$build/drive-q" "$WINEPREFIX/dosdevices/q:"
+rm -rf "$WINEPREFIX/dosdevices/unc/qoa-srv"
 mkdir -p "$WINEPREFIX/dosdevices/unc/qoa-srv"
 ln -sfn "$root/$build/unc-share" "$WINEPREFIX/dosdevices/unc/qoa-srv/share"
 

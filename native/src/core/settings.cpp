@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <wincred.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -89,8 +90,11 @@ std::string credential_key() {
     PCREDENTIALW cred = nullptr;
     std::string key;
     if (CredReadW(L"qoa/aiKey", CRED_TYPE_GENERIC, 0, &cred) && cred) {
-        const auto* blob = reinterpret_cast<const wchar_t*>(cred->CredentialBlob);
-        key = to_utf8(std::wstring_view(blob, cred->CredentialBlobSize / sizeof(wchar_t)));
+        // The blob is bytes: copied out rather than read in place as UTF-16.
+        std::wstring blob(cred->CredentialBlobSize / sizeof(wchar_t), L'\0');
+        std::memcpy(blob.data(), cred->CredentialBlob, blob.size() * sizeof(wchar_t));
+        key = to_utf8(blob);
+        SecureZeroMemory(blob.data(), blob.size() * sizeof(wchar_t));
         SecureZeroMemory(cred->CredentialBlob, cred->CredentialBlobSize);
         CredFree(cred);
     }
