@@ -4,6 +4,7 @@
 # under Wine in a prefix of their own (build-windows/wineprefix), headless.
 #   scripts/test-windows.sh [--xml FILE] [gtest options...]
 # --xml also writes GoogleTest's XML report to FILE (./test reads it for its summary).
+# JOBS=N limits the build to N parallel jobs (default: one per core).
 # The output ends with GoogleTest's own summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,7 @@ fi
 build=build-windows
 cmake -S native/cmake/windows -B "$build" -DCMAKE_BUILD_TYPE=Release -Wno-dev \
   -DCMAKE_TOOLCHAIN_FILE="$root/native/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" -j"$(nproc)" 2>&1 | grep -vE '^\[ *[0-9]+%\]|^-- ' || true
+cmake --build "$build" -j"${JOBS:-$(nproc)}" 2>&1 | grep -vE '^\[ *[0-9]+%\]|^-- ' || true
 test "${PIPESTATUS[0]}" -eq 0
 
 # Wine: no display, no debug chatter, no offer to install Mono or Gecko.

@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 #include <wincred.h>
 
 #include <cstring>
@@ -77,9 +79,34 @@ std::string Settings::update_endpoint() const {
 
 #ifdef _WIN32
 
+namespace {
+
+// "C:\..." or "\\server\share\...": a folder that does not depend on the working directory.
+bool is_absolute_folder(std::wstring_view p) {
+    const auto sep = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (p.size() >= 3 && p[1] == L':' && sep(p[2])) return true;
+    return p.size() >= 3 && sep(p[0]) && sep(p[1]) && !sep(p[2]);
+}
+
+}  // namespace
+
 std::string settings_file_path() {
+    // An empty or relative APPDATA would put the file at the root of the current drive
+    // (which every user may write) or wherever the program was started: the user's
+    // roaming application data folder stands in for it, as the system reports it.
     const wchar_t* appdata = _wgetenv(L"APPDATA");
-    return (appdata ? to_utf8(appdata) : home_dir()) + "\\qoa\\settings.json";
+    std::string base;
+    if (appdata && is_absolute_folder(appdata)) {
+        base = to_utf8(appdata);
+    } else {
+        PWSTR p = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &p)) && p)
+            base = to_utf8(p);
+        CoTaskMemFree(p);
+    }
+    if (base.empty()) return {};  // no settings file at all
+    while (base.size() > 3 && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+    return base + "\\qoa\\settings.json";
 }
 
 namespace {
@@ -106,8 +133,8 @@ std::string credential_key() {
 Settings load_settings() {
     Settings s;
     std::string text;
-    {
-        std::ifstream in(std::filesystem::path(to_wide(settings_file_path())), std::ios::binary);
+    if (std::string file = settings_file_path(); !file.empty()) {
+        std::ifstream in(std::filesystem::path(to_wide(file)), std::ios::binary);
         if (in) text.assign(std::istreambuf_iterator<char>(in), {});
     }
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);

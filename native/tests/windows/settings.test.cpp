@@ -34,6 +34,34 @@ TEST_F(WindowsSettings, TheFileLivesInTheApplicationDataFolder) {
     EXPECT_EQ(settings_file_path(), path("AppData/qoa/settings.json"));
 }
 
+TEST_F(WindowsSettings, WithoutAUsableAppdataTheSystemsRoamingFolderIsUsed) {
+    // Unset, relative or without a drive, APPDATA would name a folder by where the
+    // program runs, or the root of the drive.
+    const std::string roaming_tail = R"(\AppData\Roaming\qoa\settings.json)";
+    for (const wchar_t* value : {L"", L"relativo", L"\\qoa"}) {
+        _wputenv_s(L"APPDATA", value);
+        const std::string file = settings_file_path();
+        ASSERT_GT(file.size(), roaming_tail.size()) << file;
+        EXPECT_EQ(file.substr(file.size() - roaming_tail.size()), roaming_tail) << file;
+        EXPECT_EQ(file[1], ':') << file;
+    }
+
+    // A file planted at the root of the working directory's drive is not read.
+    const fs::path root = home_.root_path() / "qoa";
+    if (fs::exists(root)) GTEST_SKIP() << root << " exists already; left alone";
+    fs::create_directories(root);
+    write(path_text(root / "settings.json"),
+          R"({"aiKey":"plantada","aiOrigin":"https://outro.example.org"})");
+    const std::wstring profile = _wgetenv(L"USERPROFILE") ? _wgetenv(L"USERPROFILE") : L"";
+    _wputenv_s(L"APPDATA", L"");
+    _wputenv_s(L"USERPROFILE", L"");
+    Settings s = load_settings();
+    _wputenv_s(L"USERPROFILE", profile.c_str());
+    fs::remove_all(root);
+    EXPECT_EQ(s.ai_key, "");
+    EXPECT_EQ(s.ai_origin, "https://generativelanguage.googleapis.com");
+}
+
 TEST_F(WindowsSettings, TheCredentialStoreComesFirstThenTheFile) {
     const std::wstring stored(L"AIzaCredencial-0123456789abcdefghijklmn");
     ASSERT_EQ(stored.size(), 39u);
