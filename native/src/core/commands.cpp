@@ -24,6 +24,16 @@ std::optional<std::string_view> data_url_payload(std::string_view url) {
     return rest.substr(0, rest.find(','));
 }
 
+// The document's bytes; none when the URL has no comma or its payload decodes to
+// nothing, which would otherwise replace a document with an empty file.
+std::optional<std::string> data_url_bytes(std::string_view url) {
+    auto payload = data_url_payload(url);
+    if (!payload) return std::nullopt;
+    std::string bytes = decode_base64(*payload);
+    if (bytes.empty()) return std::nullopt;
+    return bytes;
+}
+
 CommandResult write_or_error(const std::string& target, std::string_view data,
                              std::string answer) {
     IoOutcome w = write_file_atomic(target, data);
@@ -84,9 +94,9 @@ CommandResult ler_arquivo(const std::string& caminho) {
 }
 
 CommandResult salvar_pdf_path(const std::string& path, const std::string& dataUrl) {
-    auto payload = data_url_payload(dataUrl);
-    if (!payload) return CommandResult::error(invalid_data_url);
-    return write_or_error(to_native_separators(path), decode_base64(*payload), path);
+    auto bytes = data_url_bytes(dataUrl);
+    if (!bytes) return CommandResult::error(invalid_data_url);
+    return write_or_error(to_native_separators(path), *bytes, path);
 }
 
 CommandResult salvar_resultados(const std::string& nomeArquivo, const std::string& conteudo) {
@@ -98,13 +108,15 @@ CommandResult salvar_resultados(const std::string& nomeArquivo, const std::strin
 
 CommandResult salvar_pdf_desktop(const std::string& nomeArquivo, const std::string& dataUrl) {
     std::string full = join_path(get_app_folder(), to_native_separators(nomeArquivo));
-    auto payload = data_url_payload(dataUrl);
-    if (!payload) return CommandResult::error(invalid_data_url);
-    return write_or_error(full, decode_base64(*payload), sanitize_utf8(full));
+    auto bytes = data_url_bytes(dataUrl);
+    if (!bytes) return CommandResult::error(invalid_data_url);
+    return write_or_error(full, *bytes, sanitize_utf8(full));
 }
 
 CommandResult salvar_historico_json(const std::string& caminho, const std::string& conteudo) {
     std::string target = to_native_separators(caminho);
+    // Refused before any folder is made for a file that cannot be written.
+    if (holds_nul(target)) return write_or_error(target, conteudo, caminho);
     if (std::string folder = parent_folder(target); !folder.empty()) {
         IoOutcome made = create_folders(folder);
         if (!made.ok) return CommandResult::error(folder_prefix + made.error);

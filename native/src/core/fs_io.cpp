@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -14,7 +15,9 @@
 
 #include "core/win/wide.h"
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -59,7 +62,58 @@ IoOutcome utf8_content(std::string& content) {
     return {false, "stream did not contain valid UTF-8"};
 }
 
+bool random_tail(std::string_view s) {
+    if (s.size() != 6) return false;
+    for (char c : s) {
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+// A temporary file that a write of the target `base` made, by this release's naming
+// or by the one before it.
+bool is_leftover_of(std::string_view name, std::string_view base) {
+    const std::string prefix = temp_name_prefix(base);
+    if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix &&
+        random_tail(name.substr(prefix.size())))
+        return true;
+#ifdef _WIN32
+    // <base>.~<decimal>.tmp
+    constexpr std::string_view mid = ".~", ext = ".tmp";
+    if (name.size() <= base.size() + mid.size() + ext.size()) return false;
+    if (name.substr(0, base.size()) != base || name.substr(base.size(), mid.size()) != mid ||
+        name.substr(name.size() - ext.size()) != ext)
+        return false;
+    std::string_view digits = name.substr(base.size() + mid.size(),
+                                          name.size() - base.size() - mid.size() - ext.size());
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    return true;
+#else
+    // .<base>.XXXXXX
+    return name.size() == base.size() + 8 && name[0] == '.' && name.substr(1, base.size()) == base &&
+           name[base.size() + 1] == '.' && random_tail(name.substr(base.size() + 2));
+#endif
+}
+
 }  // namespace
+
+bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+std::string temp_name_prefix(std::string_view base) {
+    // FNV-1a: tells the targets in one folder apart without making the name longer.
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : base) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string out = ".qoa-";
+    for (int shift = 28; shift >= 0; shift -= 4) out += hex[(h >> shift) & 0xF];
+    out += '-';
+    return out;
+}
 
 #ifdef _WIN32
 
@@ -117,27 +171,51 @@ DWORD make_folders(std::wstring p) {
     return err;
 }
 
+// Removes what interrupted writes of `base` left in `dir` (empty, or ending in a
+// separator or a drive's colon). A temporary file still being written is open
+// without sharing, so deleting it fails and it stays.
+void remove_leftovers(const std::wstring& dir, const std::wstring& base) {
+    const std::string base8 = to_utf8(base);
+    WIN32_FIND_DATAW found;
+    HANDLE f = FindFirstFileExW((dir + L"*").c_str(), FindExInfoBasic, &found,
+                                FindExSearchNameMatch, nullptr, 0);
+    if (f == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        if (is_leftover_of(to_utf8(found.cFileName), base8))
+            DeleteFileW((dir + found.cFileName).c_str());
+    } while (FindNextFileW(f, &found));
+    FindClose(f);
+}
+
 }  // namespace
 
 IoOutcome read_text_file(const std::string& path, std::string& content) {
     content.clear();
+    if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
     HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
+    const auto abandon = [&](DWORD err) {
+        CloseHandle(h);
+        content.clear();
+        return fail(err);
+    };
+    // Pipes and character devices would wait for a writer or never end.
+    if (GetFileType(h) != FILE_TYPE_DISK) return abandon(ERROR_INVALID_PARAMETER);
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(h, &size) && size.QuadPart > 0)
-        content.reserve(static_cast<std::size_t>(size.QuadPart));
+    if (!GetFileSizeEx(h, &size)) return abandon(GetLastError());
+    if (static_cast<std::uint64_t>(size.QuadPart) > max_read_size)
+        return abandon(ERROR_FILE_TOO_LARGE);
+    if (size.QuadPart > 0) content.reserve(static_cast<std::size_t>(size.QuadPart));
     char buf[65536];
     for (;;) {
         DWORD n = 0;
-        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-            DWORD err = GetLastError();
-            CloseHandle(h);
-            content.clear();
-            return fail(err);
-        }
+        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) return abandon(GetLastError());
         if (n == 0) break;
         content.append(buf, n);
+        if (content.size() > max_read_size) return abandon(ERROR_FILE_TOO_LARGE);
     }
     CloseHandle(h);
     return utf8_content(content);
@@ -145,6 +223,7 @@ IoOutcome read_text_file(const std::string& path, std::string& content) {
 
 IoOutcome write_file_atomic(const std::string& path, std::string_view data) {
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
+    if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
     const std::wstring target = to_wide(path);
     DWORD attrs = GetFileAttributesW(target.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
@@ -152,11 +231,26 @@ IoOutcome write_file_atomic(const std::string& path, std::string_view data) {
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
         return fail(ERROR_ACCESS_DENIED);
 
+    std::size_t sep = target.find_last_of(L"\\/");
+    if (sep == std::wstring::npos && target.size() >= 2 && target[1] == L':') sep = 1;
+    const std::wstring dir = sep == std::wstring::npos ? std::wstring() : target.substr(0, sep + 1);
+    const std::wstring base = sep == std::wstring::npos ? target : target.substr(sep + 1);
+    remove_leftovers(dir, base);
+
+    const std::wstring prefix = dir + to_wide(temp_name_prefix(to_utf8(base)));
+    static const wchar_t alnum[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device rd;
-    const std::wstring tmp = target + L".~" + std::to_wstring(rd()) + L".tmp";
-    HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
+    std::wstring tmp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD open_err = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 16 && open_err == ERROR_FILE_EXISTS; ++attempt) {
+        tmp = prefix;
+        for (int i = 0; i < 6; ++i) tmp += alnum[rd() % 62];
+        h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+        open_err = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    }
+    if (h == INVALID_HANDLE_VALUE) return fail(open_err);
     const auto abandon = [&](DWORD err) {
         CloseHandle(h);
         DeleteFileW(tmp.c_str());
@@ -194,27 +288,74 @@ mode_t process_umask() {
     return mask;
 }
 
+// Opened without waiting: a FIFO with no writer or a device must never hold the caller.
+constexpr int probe_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// Removes what interrupted writes of `base` left in `dir`. A write in progress
+// holds a lock on its temporary file, so only abandoned ones are taken.
+void remove_leftovers(const std::string& dir, const std::string& base) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const int dfd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (!is_leftover_of(e->d_name, base)) continue;
+        int fd = ::openat(dfd, e->d_name, probe_flags | O_NOFOLLOW);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// mkstemp in `tmpl`, locked so that no other writer takes it for a leftover. Gives
+// the descriptor or -1 with errno set.
+int create_locked_temp(const std::string& tmpl, std::string& tmp) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        tmp = tmpl;
+        int fd = ::mkstemp(tmp.data());  // owner-only (0600) until it is complete
+        if (fd < 0) return -1;
+        struct stat st {};
+        // Lost to another writer's clean-up between creation and locking: take another.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 IoOutcome read_text_file(const std::string& path, std::string& content) {
     content.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (holds_nul(path)) return fail(EINVAL);
+    int fd = ::open(path.c_str(), probe_flags);
     if (fd < 0) return fail(errno);
+    const auto abandon = [&](int err) {
+        ::close(fd);
+        content.clear();
+        return fail(err);
+    };
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        content.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) != 0) return abandon(errno);
+    if (S_ISDIR(st.st_mode)) return abandon(EISDIR);
+    // Pipes, devices, sockets: nothing with an end that can be read whole.
+    if (!S_ISREG(st.st_mode)) return abandon(EINVAL);
+    if (static_cast<std::uint64_t>(st.st_size) > max_read_size) return abandon(EFBIG);
+    if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            content.clear();
-            return fail(err);
+            return abandon(errno);
         }
         if (n == 0) break;
         content.append(buf, static_cast<std::size_t>(n));
+        // A file that keeps growing while it is read.
+        if (content.size() > max_read_size) return abandon(EFBIG);
     }
     ::close(fd);
     return utf8_content(content);
@@ -222,6 +363,7 @@ IoOutcome read_text_file(const std::string& path, std::string& content) {
 
 IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {
     if (path_in.empty()) return fail(ENOENT);
+    if (holds_nul(path_in)) return fail(EINVAL);
     std::string path = path_in;
 
     struct stat st {};
@@ -234,23 +376,9 @@ IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {
     }
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-        if (!S_ISREG(st.st_mode)) {
-            // Devices, pipes: nothing to rename over, write in place.
-            int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd < 0) return fail(errno);
-            for (std::size_t off = 0; off < data.size();) {
-                ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    int err = errno;
-                    ::close(fd);
-                    return fail(err);
-                }
-                off += static_cast<std::size_t>(n);
-            }
-            if (::close(fd) != 0) return fail(errno);
-            return {true, {}};
-        }
+        // A pipe or a device is no document: writing would wait for a reader or
+        // feed it instead of keeping a file.
+        if (!S_ISREG(st.st_mode)) return fail(EINVAL);
         exists = true;
         mode = st.st_mode & 07777;
         // Refuse early, as a plain open would, instead of silently replacing a
@@ -262,18 +390,23 @@ IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {
     std::size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp = (dir == "/" ? "/" : dir + "/") + "." + base + ".XXXXXX";
+    remove_leftovers(dir, base);
 
-    int fd = ::mkstemp(tmp.data());
+    std::string tmp;
+    int fd = create_locked_temp((dir == "/" ? "/" : dir + "/") + temp_name_prefix(base) + "XXXXXX", tmp);
     if (fd < 0) return fail(errno);
+    // The lock lives on the open file, so this copy keeps it up to the rename while
+    // `fd` is closed (and its close checked) before it.
+    int lock_fd = ::dup(fd);
+    const auto release = [&] {
+        if (lock_fd >= 0) ::close(lock_fd);
+    };
     const auto abandon = [&](int err) {
         ::close(fd);
         ::unlink(tmp.c_str());
+        release();
         return fail(err);
     };
-    if (::fchmod(fd, mode) != 0 && exists) {
-        // Keep going: the content matters more than the mode bits.
-    }
     for (std::size_t off = 0; off < data.size();) {
         ssize_t n = ::write(fd, data.data() + off, data.size() - off);
         if (n < 0) {
@@ -282,17 +415,23 @@ IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {
         }
         off += static_cast<std::size_t>(n);
     }
+    // The target's mode only once the content is whole; a failure here is no
+    // reason to lose the content.
+    (void)::fchmod(fd, mode);
     if (::fsync(fd) != 0) return abandon(errno);
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
+        release();
         return fail(err);
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
+        release();
         return fail(err);
     }
+    release();
     // Make the rename itself durable.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -306,9 +445,11 @@ IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {
 
 IoOutcome create_folders(const std::string& path) {
 #ifdef _WIN32
+    if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
     if (DWORD err = make_folders(to_wide(path)); err != ERROR_SUCCESS) return fail(err);
     return {true, {}};
 #else
+    if (holds_nul(path)) return fail(EINVAL);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path), ec);
     if (ec) return fail(ec.value());

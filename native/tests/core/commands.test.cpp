@@ -32,8 +32,15 @@ TEST_F(Commands, DataUrlForms) {
         {"", std::nullopt},
         {"data:text/plain,YWJj", "abc"},                  // header not looked at
         {"x,YWJj,ZGVm,Z2hp", "abc"},                      // three commas: first piece only
-        {",", ""},
-        {"data:application/pdf;base64,%%%", ""},          // not base64: what decodes
+        {"data:application/pdf;base64,%%Y%W%J%j", "abc"}, // not base64: what decodes
+        {"data:application/pdf;base64,YQ", "a"},          // spare bits dropped
+        // decoding to nothing would leave an empty document
+        {",", std::nullopt},
+        {"data:application/pdf;base64,", std::nullopt},
+        {"data:application/pdf;base64,%%%", std::nullopt},
+        {"data:application/pdf;base64,Y", std::nullopt},
+        {"data:application/pdf;base64,=YWJj", std::nullopt},
+        {"data:application/pdf;base64,,YWJj", std::nullopt},
     };
     for (const auto& c : cases) {
         std::string p = path("Documents/out.bin");
