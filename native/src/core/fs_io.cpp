@@ -171,6 +171,17 @@ DWORD make_folders(std::wstring p) {
     return err;
 }
 
+// False for something that exists and is not a file on a disk. Opened without asking
+// for any access, so neither the file's sharing nor its permissions stand in the way.
+bool disk_file_or_absent(const std::wstring& p) {
+    HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return true;  // absent, or the write itself will say why not
+    const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+    CloseHandle(h);
+    return disk;
+}
+
 // Removes what interrupted writes of `base` left in `dir` (empty, or ending in a
 // separator or a drive's colon). A temporary file still being written is open
 // without sharing, so deleting it fails and it stays.
@@ -230,6 +241,9 @@ IoOutcome write_file_atomic(const std::string& path, std::string_view data) {
         return fail(ERROR_ACCESS_DENIED);
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
         return fail(ERROR_ACCESS_DENIED);
+    // A device or a pipe (CON or NUL in any folder, COM1, \\.\pipe\...) is no document:
+    // writing would feed it instead of keeping a file.
+    if (!disk_file_or_absent(target)) return fail(ERROR_INVALID_PARAMETER);
 
     std::size_t sep = target.find_last_of(L"\\/");
     if (sep == std::wstring::npos && target.size() >= 2 && target[1] == L':') sep = 1;

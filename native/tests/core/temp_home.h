@@ -46,7 +46,8 @@ inline std::string windows_error_text(unsigned long code) {
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
-    std::wstring msg(buf ? buf : L"", n);
+    // A code the system has no message for (Wine has none for some) reads "Unknown error".
+    std::wstring msg = n ? std::wstring(buf, n) : L"Unknown error";
     LocalFree(buf);
     while (!msg.empty() && (msg.back() == L'\n' || msg.back() == L'\r' || msg.back() == L' '))
         msg.pop_back();
