@@ -187,6 +187,12 @@ TEST_F(WindowsFiles, DriveLettersAndRootedNames) {
     ASSERT_TRUE(r.ok) << r.text;
     EXPECT_EQ(read(R"(Q:\qoa-test\barra.json)"), "{}");
 
+    // A drive without a folder counts from that drive's current folder (its root here).
+    r = salvar_resultados("Q:qoa-test\\relativo.json", "q");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, R"(Q:qoa-test\relativo.json)");
+    EXPECT_EQ(read(R"(Q:\qoa-test\relativo.json)"), "q");
+
     // A rooted name keeps the Desktop's drive (C:) and nothing else of it.
     const std::string rooted = without_drive(path("Documents/raiz.json"));
     r = salvar_resultados(rooted, "r");
@@ -212,13 +218,18 @@ TEST_F(WindowsFiles, NetworkPaths) {
     EXPECT_EQ(r.text, R"(\\qoa-srv\share\r.json)");
     EXPECT_EQ(ler_arquivo(R"(\\qoa-srv\share\r.json)").text, "{}");
     EXPECT_EQ(entries(path("Desktop")), 0u);
+    r = salvar_resultados("//qoa-srv/share/barra.json", "[]");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(ler_arquivo(R"(\\qoa-srv\share\barra.json)").text, "[]");
 
     // Folders are made below the share, never the share itself.
     r = salvar_historico_json(R"(\\qoa-srv\share\qoa-test\QOA\qoa_historico.json)", "[]");
     ASSERT_TRUE(r.ok) << r.text;
     EXPECT_EQ(ler_arquivo(R"(\\qoa-srv\share\qoa-test\QOA\qoa_historico.json)").text, "[]");
 
-    // A share that does not exist is an error of the system's, with its number.
+    // A share that does not exist is an error of the system's, with its number (Windows
+    // names the share missing, Wine the file; Wine would also make a share as a folder,
+    // which is never asked of it).
     r = salvar_historico_json(R"(\\qoa-srv\nenhum\QOA\h.json)", "[]");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.text.rfind("Erro ao criar pasta: ", 0), 0u) << r.text;
@@ -226,6 +237,7 @@ TEST_F(WindowsFiles, NetworkPaths) {
 
     fs::remove_all(L"\\\\qoa-srv\\share\\qoa-test");
     fs::remove(L"\\\\qoa-srv\\share\\r.json");
+    fs::remove(L"\\\\qoa-srv\\share\\barra.json");
 }
 
 TEST_F(WindowsFiles, TheBackslashStaysASeparator) {
