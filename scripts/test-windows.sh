@@ -49,9 +49,12 @@ ln -sfn "$root/$build/unc-share" "$WINEPREFIX/dosdevices/unc/qoa-srv/share"
 args=()
 [ -n "$xml" ] && mkdir -p "$(dirname "$xml")" && args+=("--gtest_output=xml:Z:${xml//\//\\}")
 status=0
-(cd "$build" && "$wine" qoa_core_tests.exe "${args[@]}" "$@") 2>"$root/$build/wine-stderr.log" || status=$?
-if [ $status -ne 0 ] && [ -s "$root/$build/wine-stderr.log" ]; then
-  echo "-- Wine's own messages:"; tail -n 20 "$root/$build/wine-stderr.log"
-fi
+(cd "$build" && "$wine" qoa_core_tests.exe "${args[@]}" "$@") 2>"$root/$build/wine-stderr.log" \
+  | tee "$root/$build/test-output.log" || status=$?
 wineserver -k 2>/dev/null || true
+# Wine's own messages matter only when the program died before its summary.
+if [ $status -ne 0 ] && ! grep -q '^\[==========\] .* ran\.' "$root/$build/test-output.log"; then
+  echo "-- the test program ended early; Wine's messages:"
+  tail -n 20 "$root/$build/wine-stderr.log"
+fi
 exit $status
