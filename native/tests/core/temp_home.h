@@ -3,7 +3,9 @@
 // On Windows the fixture points the user's Desktop and Documents known folders at
 // the temporary ones, the application data folder (APPDATA, where the settings file
 // lives) at a folder inside it, and keeps the credential store's `qoa/aiKey` out of
-// the way, and puts all of them back afterwards.
+// the way, and puts all of them back afterwards. A test program that dies half way
+// leaves them pointed at its temporary home: run it in a Wine prefix of its own
+// (scripts/test-windows.sh) or on a test account, never on a user's own.
 #pragma once
 
 #include <gtest/gtest.h>
