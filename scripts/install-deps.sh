@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and is not on the machine yet:
 # Debian packages (Qt 6 WebEngine, brotli, gperf, Chromium, poppler, the fonts
-# the page asks for: Arial-compatible Liberation and colour emoji) and the
+# the page asks for: Arial-compatible Liberation and colour emoji, MinGW-w64 and
+# Wine for the Windows build of the core) and the
 # npm packages pinned in package-lock.json. Safe to run again: it only
 # installs what is missing.
 set -euo pipefail
@@ -15,6 +16,7 @@ DEB_PACKAGES=(
   libgtest-dev googletest
   chromium poppler-utils xvfb xauth libx11-dev libxtst6
   fonts-liberation2 fonts-noto-color-emoji
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

@@ -24,6 +24,19 @@ if (fs.existsSync(junit)) {
   failed += 1; // the native suite did not report at all
 }
 
+// GoogleTest's own report of the Windows build's tests, run under Wine.
+const windows = path.join(dir, 'windows-core.xml');
+if (fs.existsSync(windows)) {
+  const cases = fs.readFileSync(windows, 'utf8').match(/<testcase\b[\s\S]*?(?:\/>|<\/testcase>)/g) || [];
+  for (const c of cases) {
+    if (/<failure\b/.test(c)) failed += 1;
+    else if (/result="skipped"/.test(c) || /status="notrun"/.test(c)) skipped += 1;
+    else passed += 1;
+  }
+} else {
+  failed += 1; // the Windows suite did not build or did not report
+}
+
 for (const name of ['page.json', 'e2e.json']) {
   const file = path.join(dir, name);
   if (!fs.existsSync(file)) continue;

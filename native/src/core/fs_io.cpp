@@ -121,6 +121,67 @@ namespace {
 
 IoOutcome fail(DWORD err) { return {false, os_error_text(static_cast<int>(err))}; }
 
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Length of the part of a path that is no folder to make: "C:", "C:\", "\\server\share\", "\".
+std::size_t root_length(std::wstring_view p) {
+    std::size_t n = 0;
+    if (p.size() >= 2 && p[1] == L':') {
+        n = 2;
+    } else if (p.size() >= 2 && is_separator(p[0]) && is_separator(p[1])) {
+        n = 2;
+        while (n < p.size() && !is_separator(p[n])) ++n;  // server
+        if (n < p.size()) ++n;
+        while (n < p.size() && !is_separator(p[n])) ++n;  // share
+    }
+    if (n < p.size() && is_separator(p[n])) ++n;
+    return n;
+}
+
+bool is_folder(const std::wstring& p) {
+    DWORD attrs = GetFileAttributesW(p.c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Makes a folder and its missing parents with the system's own error codes (the
+// standard library would report C runtime errno values, which FormatMessageW does
+// not know). A drive or a network share is never made, only looked at.
+DWORD make_folders(std::wstring p) {
+    const std::size_t root = root_length(p);
+    while (p.size() > root && is_separator(p.back())) p.pop_back();
+    if (p.empty()) return ERROR_PATH_NOT_FOUND;
+    if (is_folder(p)) return ERROR_SUCCESS;
+    if (p.size() <= root) {
+        DWORD err = GetLastError();
+        return err == ERROR_SUCCESS ? ERROR_PATH_NOT_FOUND : err;
+    }
+    if (CreateDirectoryW(p.c_str(), nullptr)) return ERROR_SUCCESS;
+    DWORD err = GetLastError();
+    if (err == ERROR_PATH_NOT_FOUND) {
+        std::size_t cut = p.find_last_of(L"\\/");
+        std::wstring parent = p.substr(0, cut == std::wstring::npos || cut < root ? root : cut);
+        if (!parent.empty() && parent != p) {
+            if (DWORD perr = make_folders(parent); perr != ERROR_SUCCESS) return perr;
+            if (CreateDirectoryW(p.c_str(), nullptr)) return ERROR_SUCCESS;
+            err = GetLastError();
+        }
+    }
+    // Made meanwhile by someone else: as good as made here.
+    if (err == ERROR_ALREADY_EXISTS && is_folder(p)) return ERROR_SUCCESS;
+    return err;
+}
+
+// False for something that exists and is not a file on a disk. Opened without asking
+// for any access, so neither the file's sharing nor its permissions stand in the way.
+bool disk_file_or_absent(const std::wstring& p) {
+    HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return true;  // absent, or the write itself will say why not
+    const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+    CloseHandle(h);
+    return disk;
+}
+
 // Removes what interrupted writes of `base` left in `dir` (empty, or ending in a
 // separator or a drive's colon). A temporary file still being written is open
 // without sharing, so deleting it fails and it stays.
@@ -180,6 +241,9 @@ IoOutcome write_file_atomic(const std::string& path, std::string_view data) {
         return fail(ERROR_ACCESS_DENIED);
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
         return fail(ERROR_ACCESS_DENIED);
+    // A device or a pipe (CON or NUL in any folder, COM1, \\.\pipe\...) is no document:
+    // writing would feed it instead of keeping a file.
+    if (!disk_file_or_absent(target)) return fail(ERROR_INVALID_PARAMETER);
 
     std::size_t sep = target.find_last_of(L"\\/");
     if (sep == std::wstring::npos && target.size() >= 2 && target[1] == L':') sep = 1;
@@ -396,17 +460,15 @@ IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {
 IoOutcome create_folders(const std::string& path) {
 #ifdef _WIN32
     if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
+    if (DWORD err = make_folders(to_wide(path)); err != ERROR_SUCCESS) return fail(err);
+    return {true, {}};
 #else
     if (holds_nul(path)) return fail(EINVAL);
-#endif
     std::error_code ec;
-#ifdef _WIN32
-    std::filesystem::create_directories(std::filesystem::path(to_wide(path)), ec);
-#else
     std::filesystem::create_directories(std::filesystem::path(path), ec);
-#endif
     if (ec) return fail(ec.value());
     return {true, {}};
+#endif
 }
 
 }  // namespace qoa::core

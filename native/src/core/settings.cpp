@@ -7,8 +7,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 #include <wincred.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -76,9 +79,34 @@ std::string Settings::update_endpoint() const {
 
 #ifdef _WIN32
 
+namespace {
+
+// "C:\..." or "\\server\share\...": a folder that does not depend on the working directory.
+bool is_absolute_folder(std::wstring_view p) {
+    const auto sep = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (p.size() >= 3 && p[1] == L':' && sep(p[2])) return true;
+    return p.size() >= 3 && sep(p[0]) && sep(p[1]) && !sep(p[2]);
+}
+
+}  // namespace
+
 std::string settings_file_path() {
+    // An empty or relative APPDATA would put the file at the root of the current drive
+    // (which every user may write) or wherever the program was started: the user's
+    // roaming application data folder stands in for it, as the system reports it.
     const wchar_t* appdata = _wgetenv(L"APPDATA");
-    return (appdata ? to_utf8(appdata) : home_dir()) + "\\qoa\\settings.json";
+    std::string base;
+    if (appdata && is_absolute_folder(appdata)) {
+        base = to_utf8(appdata);
+    } else {
+        PWSTR p = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &p)) && p)
+            base = to_utf8(p);
+        CoTaskMemFree(p);
+    }
+    if (base.empty()) return {};  // no settings file at all
+    while (base.size() > 3 && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+    return base + "\\qoa\\settings.json";
 }
 
 namespace {
@@ -89,8 +117,11 @@ std::string credential_key() {
     PCREDENTIALW cred = nullptr;
     std::string key;
     if (CredReadW(L"qoa/aiKey", CRED_TYPE_GENERIC, 0, &cred) && cred) {
-        const auto* blob = reinterpret_cast<const wchar_t*>(cred->CredentialBlob);
-        key = to_utf8(std::wstring_view(blob, cred->CredentialBlobSize / sizeof(wchar_t)));
+        // The blob is bytes: copied out rather than read in place as UTF-16.
+        std::wstring blob(cred->CredentialBlobSize / sizeof(wchar_t), L'\0');
+        std::memcpy(blob.data(), cred->CredentialBlob, blob.size() * sizeof(wchar_t));
+        key = to_utf8(blob);
+        SecureZeroMemory(blob.data(), blob.size() * sizeof(wchar_t));
         SecureZeroMemory(cred->CredentialBlob, cred->CredentialBlobSize);
         CredFree(cred);
     }
@@ -102,8 +133,8 @@ std::string credential_key() {
 Settings load_settings() {
     Settings s;
     std::string text;
-    {
-        std::ifstream in(std::filesystem::path(to_wide(settings_file_path())), std::ios::binary);
+    if (std::string file = settings_file_path(); !file.empty()) {
+        std::ifstream in(std::filesystem::path(to_wide(file)), std::ios::binary);
         if (in) text.assign(std::istreambuf_iterator<char>(in), {});
     }
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);

@@ -23,7 +23,8 @@ struct Settings {
     std::string update_endpoint() const;
 };
 
-// Where the settings file is looked for.
+// Where the settings file is looked for (on Windows %APPDATA%\qoa\settings.json;
+// empty when the system names no application data folder at all).
 std::string settings_file_path();
 
 // Reads the settings file anew; missing or unreadable values keep their defaults.

@@ -1,9 +1,11 @@
 #include "temp_home.h"
 
+#ifndef _WIN32
 #include <csignal>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include "core/commands.h"
 #include "core/known_folders.h"
@@ -72,12 +74,14 @@ TEST_F(Commands, ResultsGoToTheDesktopOrToAFullPath) {
 TEST_F(Commands, ResultsFailuresOnTheDesktop) {
     CommandResult r = salvar_resultados(R"(nao_existe\r.json)", "x");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.text, "Erro ao salvar: No such file or directory (os error 2)");
+    EXPECT_EQ(r.text, "Erro ao salvar: " + os_error("No such file or directory (os error 2)",
+                                                    win_path_not_found));
     EXPECT_EQ(entries(path("Desktop")), 0u);
 
     r = salvar_resultados("", "x");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.text, "Erro ao salvar: Is a directory (os error 21)");
+    EXPECT_EQ(r.text, "Erro ao salvar: " + os_error("Is a directory (os error 21)",
+                                                    win_access_denied));
 }
 
 TEST_F(Commands, NoDesktopMeansNoWrite) {
@@ -103,7 +107,11 @@ TEST_F(Commands, PdfDesktopWritesIntoTheApplicationFolder) {
 
 TEST_F(Commands, AppFolderFallsBackToTheWorkingDirectory) {
     fs::remove(path("Documents"));
+#ifdef _WIN32
+    EXPECT_EQ(get_app_folder(), R"(.\QOA)");
+#else
     EXPECT_EQ(get_app_folder(), "./QOA");
+#endif
     EXPECT_TRUE(fs::is_directory(path("QOA")));
 }
 
@@ -149,7 +157,8 @@ TEST_F(Commands, HistoryFolderThatCannotBeMade) {
 TEST_F(Commands, ReadErrors) {
     CommandResult r = ler_arquivo(path("nada.json"));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.text, "Erro ao ler: No such file or directory (os error 2)");
+    EXPECT_EQ(r.text, "Erro ao ler: " + os_error("No such file or directory (os error 2)",
+                                                 win_file_not_found));
 
     write(path("latin1.txt"), "S\xE3o Paulo");
     r = ler_arquivo(path("latin1.txt"));
@@ -161,10 +170,14 @@ TEST_F(Commands, ReadErrors) {
     EXPECT_EQ(r.text, "\xEF\xBB\xBF[]");  // the byte-order mark stays
 
     r = ler_arquivo(path("Desktop"));
-    EXPECT_EQ(r.text, "Erro ao ler: Is a directory (os error 21)");
+    EXPECT_EQ(r.text, "Erro ao ler: " + os_error("Is a directory (os error 21)",
+                                                 win_access_denied));
 }
 
 TEST_F(Commands, AFailedWriteLeavesTheOldFileWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file-size limit is POSIX; tests/windows fails a Windows write its own way";
+#else
     std::string p = path("Documents/qoa_historico.json");
     const std::string old = "[{\"nome\":\"antigo\"}]";
     write(p, old);
@@ -191,13 +204,18 @@ TEST_F(Commands, AFailedWriteLeavesTheOldFileWhole) {
     struct stat st {};
     ::stat(p.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
 }
 
 TEST_F(Commands, WriteThroughALinkReplacesItsTarget) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX links; making one on Windows takes a privilege";
+#else
     std::string target = path("Documents/real.json");
     write(target, "old");
     fs::create_symlink(target, path("Desktop/link.json"));
     ASSERT_TRUE(salvar_resultados("link.json", "new").ok);
     EXPECT_TRUE(fs::is_symlink(path("Desktop/link.json")));
     EXPECT_EQ(read(target), "new");
+#endif
 }

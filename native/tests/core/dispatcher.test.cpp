@@ -2,7 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/dispatcher.h"
+#include "core/settings.h"
 
 using qoa::core::invoke_dispatcher;
 using qoa::core::InvokeResult;
@@ -78,9 +83,12 @@ TEST_F(Dispatcher, BytesPayload) {
 }
 
 TEST_F(Dispatcher, AiKeyIgnoresWhateverArgumentsCome) {
-    fs::create_directories(home_ / ".config/qoa");
-    write(path(".config/qoa/settings.json"), R"({"aiKey":"chave"})");
-    ::chmod(path(".config/qoa/settings.json").c_str(), 0600);
+    const std::string file = qoa::core::settings_file_path();
+    fs::create_directories(u8_path(file).parent_path());
+    write(file, R"({"aiKey":"chave"})");
+#ifndef _WIN32
+    ::chmod(file.c_str(), 0600);
+#endif
     for (const char* args : {"{}", R"({"x":1,"caminho":[]})", "null", "not json"}) {
         InvokeResult r = invoke_dispatcher("get_ai_key", args);
         EXPECT_TRUE(r.ok) << args;
@@ -96,7 +104,7 @@ TEST_F(Dispatcher, CommandsRunWithTheirTextsAndExtrasAreIgnored) {
     EXPECT_EQ(r.text, path("Desktop/ré.json"));
     EXPECT_EQ(read(r.text), "linha\n\"aspas\" 🏁");
 
-    r = invoke_dispatcher("ler_arquivo", R"({"caminho":")" + path("Desktop/ré.json") + R"("})");
+    r = invoke_dispatcher("ler_arquivo", nlohmann::json{{"caminho", path("Desktop/ré.json")}}.dump());
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.text, "linha\n\"aspas\" 🏁");
 }
@@ -121,7 +129,8 @@ TEST_F(Dispatcher, ACommandErrorReachesThePageUnchanged) {
     InvokeResult r = invoke_dispatcher("ler_arquivo", R"({"caminho":"/nao/existe.json"})");
     EXPECT_TRUE(r.handled);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.text, "Erro ao ler: No such file or directory (os error 2)");
+    EXPECT_EQ(r.text, "Erro ao ler: " + os_error("No such file or directory (os error 2)",
+                                                 win_path_not_found));
     r = invoke_dispatcher("salvar_pdf_path", R"({"path":"p.pdf","dataUrl":"sem virgula"})");
     EXPECT_EQ(r.text, "Data URL inválido");
 }

@@ -1,12 +1,22 @@
 #include "temp_home.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "core/commands.h"
 #include "core/known_folders.h"
 #include "core/settings.h"
 
 using namespace qoa::core;
+
+// XDG user dirs are how Linux names the folders; Windows asks its known-folder API
+// (tests/windows).
+#ifdef _WIN32
+#define SKIP_UNLESS_XDG() GTEST_SKIP() << "XDG user dirs are a Linux matter"
+#else
+#define SKIP_UNLESS_XDG() (void)0
+#endif
 
 class Folders : public TempHome {
 protected:
@@ -22,6 +32,7 @@ TEST_F(Folders, DefaultsWithoutUserDirs) {
 }
 
 TEST_F(Folders, UserDirsAreFollowed) {
+    SKIP_UNLESS_XDG();
     fs::create_directories(home_ / "Área de Trabalho");
     fs::create_directories(home_ / "docs");
     user_dirs("# written by xdg-user-dirs-update\n"
@@ -32,13 +43,17 @@ TEST_F(Folders, UserDirsAreFollowed) {
 }
 
 TEST_F(Folders, XdgConfigHomeIsWhereUserDirsLive) {
+    SKIP_UNLESS_XDG();
     fs::create_directories(home_ / "mesa");
     user_dirs("XDG_DESKTOP_DIR=\"$HOME/mesa\"\n", "cfg");
+#ifndef _WIN32
     ::setenv("XDG_CONFIG_HOME", path("cfg").c_str(), 1);
+#endif
     EXPECT_EQ(desktop_dir(), path("mesa"));
 }
 
 TEST_F(Folders, AReportedFolderThatDoesNotExistIsNotAvailable) {
+    SKIP_UNLESS_XDG();
     user_dirs("XDG_DESKTOP_DIR=\"$HOME/Sumiu\"\nXDG_DOCUMENTS_DIR=\"relative/ignored\"\n");
     EXPECT_EQ(desktop_dir(), std::nullopt);
     EXPECT_EQ(salvar_resultados("r.json", "x").text, "Não foi possível encontrar a área de trabalho");
@@ -49,11 +64,13 @@ TEST_F(Folders, AReportedFolderThatDoesNotExistIsNotAvailable) {
 
 class Settings_ : public TempHome {
 protected:
-    std::string file() { return path(".config/qoa/settings.json"); }
-    void settings(const std::string& json, mode_t mode = 0600) {
-        fs::create_directories(home_ / ".config/qoa");
+    std::string file() { return settings_file_path(); }
+    void settings(const std::string& json, [[maybe_unused]] int mode = 0600) {
+        fs::create_directories(u8_path(file()).parent_path());
         write(file(), json);
-        ::chmod(file().c_str(), mode);
+#ifndef _WIN32
+        ::chmod(file().c_str(), static_cast<mode_t>(mode));
+#endif
     }
 };
 
@@ -93,9 +110,13 @@ TEST_F(Settings_, UnsafeValuesAreRefused) {
 }
 
 TEST_F(Settings_, AFileOthersCouldReadIsMadePrivate) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX mode bits; the Windows file lives in the user's private APPDATA";
+#else
     settings(R"({"aiKey":"segredo"})", 0644);
     EXPECT_EQ(load_settings().ai_key, "segredo");
     struct stat st {};
     ::stat(file().c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 }

@@ -57,6 +57,9 @@ TEST(JoinPath, PosixRules) {
 }
 
 TEST(JoinPath, BackslashesBecomeSlashesWhereTheyAreNoSeparator) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the backslash is a separator on Windows and stays (tests/windows)";
+#endif
     EXPECT_EQ(qoa::core::to_native_separators(R"(/home/ana/DocumentsQOA\qoa_historico.json)"),
               "/home/ana/DocumentsQOA/qoa_historico.json");
 }

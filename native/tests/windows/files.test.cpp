@@ -1,0 +1,256 @@
+// The Windows side of the file commands: known folders from the system, wide-character
+// paths, atomic replacement, the system's error texts, drive letters and network paths.
+#include "temp_home.h"
+
+#include <windows.h>
+
+#include "core/commands.h"
+#include "core/fs_io.h"
+#include "core/known_folders.h"
+#include "core/paths.h"
+
+using namespace qoa::core;
+
+namespace {
+
+std::wstring wide(const std::string& utf8) { return u8_path(utf8).wstring(); }
+
+// The path text without its drive, e.g. "\Users\ana\x" for "C:\Users\ana\x".
+std::string without_drive(const std::string& p) { return p.substr(2); }
+
+}  // namespace
+
+class WindowsFolders : public TempHome {
+protected:
+    void point(const wchar_t* name, const std::wstring& folder) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, user_shell_folders, name, REG_EXPAND_SZ, folder.c_str(),
+                        static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    }
+};
+
+TEST_F(WindowsFolders, DesktopAndDocumentsComeFromTheSystem) {
+    EXPECT_EQ(desktop_dir(), path("Desktop"));
+    EXPECT_EQ(documents_dir(), path("Documents"));
+
+    // A folder with a non-ASCII name arrives as UTF-8 and is written into.
+    fs::create_directories(home_ / u8"Área de Trabalho");
+    point(L"Desktop", (home_ / u8"Área de Trabalho").wstring());
+    EXPECT_EQ(desktop_dir(), path("Área de Trabalho"));
+    CommandResult r = salvar_resultados("QOA2.3_Resultados_20260101_1200.json", "{}");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, path("Área de Trabalho/QOA2.3_Resultados_20260101_1200.json"));
+    EXPECT_EQ(read(r.text), "{}");
+}
+
+TEST(WindowsKnownFolders, TheUsersOwnFolders) {
+    // No fixture: the profile's own folders, as the system reports them.
+    for (auto folder : {documents_dir(), desktop_dir()}) {
+        ASSERT_TRUE(folder.has_value());
+        EXPECT_TRUE(fs::is_directory(u8_path(*folder))) << *folder;
+        EXPECT_NE(folder->back(), '\\') << *folder;
+        EXPECT_EQ((*folder)[1], ':') << *folder;
+    }
+}
+
+TEST_F(WindowsFolders, AMissingFolderIsNotAvailable) {
+    fs::remove(home_ / "Desktop");
+    EXPECT_EQ(desktop_dir(), std::nullopt);
+    EXPECT_EQ(salvar_resultados("r.json", "x").text, "Não foi possível encontrar a área de trabalho");
+
+    point(L"Personal", (home_ / "Sumiu").wstring());
+    EXPECT_EQ(documents_dir(), std::nullopt);
+    // The application folder then falls back on the working directory.
+    EXPECT_EQ(get_app_folder(), R"(.\QOA)");
+    EXPECT_TRUE(fs::is_directory(home_ / "QOA"));
+    EXPECT_FALSE(fs::exists(home_ / "Sumiu"));  // the lookup makes nothing
+}
+
+class WindowsFiles : public TempHome {};
+
+TEST_F(WindowsFiles, NonAsciiNamesAreReadAndWrittenThroughTheWideApi) {
+    const std::string content = "[{\"nome\":\"João Ñandú 🧠\"}]";
+    const std::string p = path("Documents/Pacientes Ñ/Relatório ção 🧠/qoa_histórico.json");
+    CommandResult r = salvar_historico_json(p, content);
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, p);
+    // The folders and the file exist under their Unicode names, not as ANSI guesses.
+    EXPECT_TRUE(fs::is_regular_file(home_ / u8"Documents/Pacientes Ñ/Relatório ção 🧠/qoa_histórico.json"));
+    EXPECT_EQ(ler_arquivo(p).text, content);
+
+    const std::string pdf = path("Desktop/Relatório_JOÃO.pdf");
+    ASSERT_TRUE(salvar_pdf_path(pdf, "data:application/pdf;base64,JVBERg==").ok);
+    EXPECT_EQ(read(pdf), "%PDF");
+
+    write(path("Desktop/latin1 ç.txt"), "S\xE3o Paulo");
+    EXPECT_EQ(ler_arquivo(path("Desktop/latin1 ç.txt")).text,
+              "Erro ao ler: stream did not contain valid UTF-8");
+}
+
+TEST_F(WindowsFiles, ANameWithBytesThatAreNotUtf8IsAnsweredWithReplacementCharacters) {
+    CommandResult r = salvar_resultados("r\xFF.json", "x");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, path("Desktop/r\xEF\xBF\xBD.json"));
+    EXPECT_EQ(read(r.text), "x");
+}
+
+TEST_F(WindowsFiles, AnExistingFileIsReplacedWholeAndNothingIsLeftBeside) {
+    const std::string p = path("Documents/qoa_historico.json");
+    write(p, std::string(100000, 'a'));
+    ASSERT_TRUE(salvar_historico_json(p, "[]").ok);
+    EXPECT_EQ(read(p), "[]");
+    ASSERT_TRUE(salvar_historico_json(p, "").ok);
+    EXPECT_EQ(read(p), "");
+    EXPECT_EQ(entries(path("Documents")), 1u);
+}
+
+TEST_F(WindowsFiles, AFailedWriteLeavesTheOldFileWhole) {
+    const std::string p = path("Documents/qoa_historico.json");
+    const std::string old = "[{\"nome\":\"antigo\"}]";
+
+    // Another program holds the file open without letting it be replaced.
+    write(p, old);
+    HANDLE held = CreateFileW(wide(p).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CommandResult r = salvar_historico_json(p, "[]");
+    CloseHandle(held);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.text.rfind("Erro ao salvar: ", 0), 0u) << r.text;
+    // Windows says "sharing violation" (32) or "access denied" (5), by the API that met it.
+    EXPECT_TRUE(r.text == "Erro ao salvar: " + windows_error_text(ERROR_SHARING_VIOLATION) ||
+                r.text == "Erro ao salvar: " + windows_error_text(ERROR_ACCESS_DENIED))
+        << r.text;
+    EXPECT_EQ(read(p), old);
+    EXPECT_EQ(entries(path("Documents")), 1u);
+
+    // A read-only file is refused, as a plain open for writing would be.
+    SetFileAttributesW(wide(p).c_str(), FILE_ATTRIBUTE_READONLY);
+    r = salvar_historico_json(p, "[]");
+    SetFileAttributesW(wide(p).c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(r.text, "Erro ao salvar: " + windows_error_text(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(read(p), old);
+    EXPECT_EQ(entries(path("Documents")), 1u);
+
+    // A folder in the file's place.
+    fs::create_directories(home_ / "Documents" / "pasta.json");
+    r = salvar_historico_json(path("Documents/pasta.json"), "[]");
+    EXPECT_EQ(r.text, "Erro ao salvar: " + windows_error_text(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(entries(path("Documents")), 2u);
+
+    // Afterwards the same file is written normally.
+    ASSERT_TRUE(salvar_historico_json(p, "[]").ok);
+    EXPECT_EQ(read(p), "[]");
+}
+
+TEST_F(WindowsFiles, ErrorTextsAreTheSystemsMessageAndItsNumber) {
+    struct Case {
+        std::string text;
+        DWORD code;
+    };
+    write(path("arquivo"), "x");
+    const Case cases[] = {
+        {ler_arquivo(path("nada.json")).text, ERROR_FILE_NOT_FOUND},
+        {ler_arquivo(path("nao_existe/nada.json")).text, ERROR_PATH_NOT_FOUND},
+        {ler_arquivo(path("Desktop")).text, ERROR_ACCESS_DENIED},
+        {salvar_pdf_path(path("nao_existe/r.pdf"), "data:,YWJj").text, ERROR_PATH_NOT_FOUND},
+        {salvar_historico_json(path("arquivo/sub/h.json"), "[]").text, ERROR_ALREADY_EXISTS},
+    };
+    for (const auto& c : cases) {
+        const std::string suffix = " (os error " + std::to_string(c.code) + ")";
+        ASSERT_GT(c.text.size(), suffix.size()) << c.text;
+        EXPECT_EQ(c.text.substr(c.text.size() - suffix.size()), suffix) << c.text;
+        const std::size_t colon = c.text.find(": ");
+        const std::string message = c.text.substr(colon + 2, c.text.size() - suffix.size() - colon - 2);
+        EXPECT_FALSE(message.empty()) << c.text;
+        EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << c.text;
+        EXPECT_NE(message.back(), ' ') << c.text;
+        EXPECT_EQ(message + suffix, windows_error_text(c.code));
+    }
+    EXPECT_EQ(cases[4].text.rfind("Erro ao criar pasta: ", 0), 0u);
+    EXPECT_EQ(read(path("arquivo")), "x");
+}
+
+TEST_F(WindowsFiles, DriveLettersAndRootedNames) {
+    // scripts/test-windows.sh maps Q: to a folder of its own under Wine.
+    if (GetFileAttributesW(L"Q:\\") == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no drive Q: on this machine";
+    fs::remove_all(L"Q:\\qoa-test");
+    fs::create_directories(L"Q:\\qoa-test");
+
+    CommandResult r = salvar_resultados(R"(Q:\qoa-test\qoa_historico.json)", "[]");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, R"(Q:\qoa-test\qoa_historico.json)");
+    EXPECT_EQ(read(R"(Q:\qoa-test\qoa_historico.json)"), "[]");
+    EXPECT_EQ(entries(path("Desktop")), 0u);  // the Desktop folder is not used at all
+
+    r = salvar_resultados("Q:/qoa-test/barra.json", "{}");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(read(R"(Q:\qoa-test\barra.json)"), "{}");
+
+    // A drive without a folder counts from that drive's current folder (its root here).
+    r = salvar_resultados("Q:qoa-test\\relativo.json", "q");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, R"(Q:qoa-test\relativo.json)");
+    EXPECT_EQ(read(R"(Q:\qoa-test\relativo.json)"), "q");
+
+    // A rooted name keeps the Desktop's drive (C:) and nothing else of it.
+    const std::string rooted = without_drive(path("Documents/raiz.json"));
+    r = salvar_resultados(rooted, "r");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, path("Documents/raiz.json"));
+    EXPECT_EQ(read(path("Documents/raiz.json")), "r");
+
+    // The history on the other drive, its folders made on the way.
+    r = salvar_historico_json(R"(Q:\qoa-test\a\b\h.json)", "[1]");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(ler_arquivo(R"(Q:\qoa-test\a\b\h.json)").text, "[1]");
+    fs::remove_all(L"Q:\\qoa-test");
+}
+
+TEST_F(WindowsFiles, NetworkPaths) {
+    // Under Wine scripts/test-windows.sh serves \\qoa-srv\share from a folder.
+    if (GetFileAttributesW(L"\\\\qoa-srv\\share\\") == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no share \\\\qoa-srv\\share on this machine";
+    fs::remove_all(L"\\\\qoa-srv\\share\\qoa-test");
+
+    CommandResult r = salvar_resultados(R"(\\qoa-srv\share\r.json)", "{}");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text, R"(\\qoa-srv\share\r.json)");
+    EXPECT_EQ(ler_arquivo(R"(\\qoa-srv\share\r.json)").text, "{}");
+    EXPECT_EQ(entries(path("Desktop")), 0u);
+    r = salvar_resultados("//qoa-srv/share/barra.json", "[]");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(ler_arquivo(R"(\\qoa-srv\share\barra.json)").text, "[]");
+
+    // Folders are made below the share, never the share itself.
+    r = salvar_historico_json(R"(\\qoa-srv\share\qoa-test\QOA\qoa_historico.json)", "[]");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(ler_arquivo(R"(\\qoa-srv\share\qoa-test\QOA\qoa_historico.json)").text, "[]");
+
+    // A share that does not exist is an error of the system's, with its number (Windows
+    // names the share missing, Wine the file; Wine would also make a share as a folder,
+    // which is never asked of it).
+    r = salvar_historico_json(R"(\\qoa-srv\nenhum\QOA\h.json)", "[]");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.text.rfind("Erro ao criar pasta: ", 0), 0u) << r.text;
+    EXPECT_NE(r.text.find(" (os error "), std::string::npos) << r.text;
+
+    fs::remove_all(L"\\\\qoa-srv\\share\\qoa-test");
+    fs::remove(L"\\\\qoa-srv\\share\\r.json");
+    fs::remove(L"\\\\qoa-srv\\share\\barra.json");
+}
+
+TEST_F(WindowsFiles, TheBackslashStaysASeparator) {
+    EXPECT_EQ(to_native_separators(R"(C:\Users\ana\DocumentsQOA\qoa_historico.json)"),
+              R"(C:\Users\ana\DocumentsQOA\qoa_historico.json)");
+    EXPECT_EQ(join_path(R"(C:\Users\ana\Desktop)", "a.json"), R"(C:\Users\ana\Desktop\a.json)");
+
+    // The page composes the history path with a backslash; mixed separators work too.
+    const std::string caminho = *documents_dir() + R"(QOA\qoa_historico.json)";
+    ASSERT_TRUE(salvar_historico_json(caminho, "[]").ok);
+    EXPECT_TRUE(fs::is_regular_file(home_ / "DocumentsQOA" / "qoa_historico.json"));
+    const std::string mixed = path("DocumentsQOA") + "/qoa_historico.json";
+    EXPECT_EQ(ler_arquivo(mixed).text, "[]");
+    CommandResult r = salvar_resultados(R"(sub\r.json)", "x");
+    EXPECT_EQ(r.text, "Erro ao salvar: " + windows_error_text(ERROR_PATH_NOT_FOUND));
+}
