@@ -244,9 +244,6 @@ const test = base.test.extend({
   // resolve (loopback fakes are reached by address), so nothing leaves the machine.
   browser: [async ({ playwright, launchOptions, headless, _frontendServer }, use) => {
     const args = [...(launchOptions.args || [])];
-    const featuresAt = args.findIndex((a) => a.startsWith('--disable-features='));
-    if (featuresAt >= 0) args[featuresAt] += ',BackForwardCache';
-    else args.push('--disable-features=BackForwardCache');
     args.push(`--host-resolver-rules=MAP qoa.test 127.0.0.1:${_frontendServer.port}, MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1`);
     const browser = await playwright.chromium.launch({ headless, ...launchOptions, args });
     await use(browser);
@@ -272,7 +269,7 @@ const test = base.test.extend({
     };
     const lease = await _sharedPage.acquire(withoutUndefined({ ...contextOptions, ...named }));
     await use(lease.page);
-    await lease.release(testInfo.status === testInfo.expectedStatus);
+    await lease.release(testInfo.status === 'passed');
   },
 
   // A test that asks for the context may change it: it is not reused.
