@@ -166,11 +166,42 @@ async function measure(kind, page) {
     await browser.close().catch(() => {});
     return { startupMs: t.painted - started, ...mem };
   } finally {
+    // The browser's helper processes may outlive the main one for a moment and
+    // still write into the profile: wait for the whole tree, then remove.
+    const tree = descendants(proc.pid);
     proc.kill('SIGTERM');
     const timer = setTimeout(() => proc.kill('SIGKILL'), 10_000);
     await exited;
     clearTimeout(timer);
-    fs.rmSync(home, { recursive: true, force: true });
+    await processesGone(tree, 10_000);
+    fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  }
+}
+
+function alive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+// Waits until none of `pids` runs; what still runs after `timeoutMs` is killed.
+async function processesGone(pids, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  let left = pids.filter(alive);
+  while (left.length && Date.now() < deadline) {
+    await new Promise((r) => setTimeout(r, 50));
+    left = left.filter(alive);
+  }
+  for (const pid of left) {
+    try { process.kill(pid, 'SIGKILL'); } catch { /* gone meanwhile */ }
+  }
+  const killedBy = Date.now() + 5_000;
+  while (left.length && Date.now() < killedBy) {
+    await new Promise((r) => setTimeout(r, 50));
+    left = left.filter(alive);
   }
 }
 

@@ -1,6 +1,8 @@
-// Answers every request to http://qoa.test/ from frontend/ on disk, and the
-// page libraries under libs/ from node_modules (the same table the build uses).
+// Answers every request to http://qoa.test/ from frontend/, and the page
+// libraries under libs/ from node_modules (the same table the build uses).
+// Bodies are read once per worker and kept in memory.
 const fs = require('fs');
+const http = require('http');
 const path = require('path');
 
 const ROOT = path.resolve(__dirname, '../../..');
@@ -16,11 +18,34 @@ const MEDIA_TYPES = {
 };
 
 function fileForUrlPath(urlPath) {
-  let rel = decodeURIComponent(urlPath).replace(/^\/+/, '');
+  let rel;
+  try {
+    rel = decodeURIComponent(urlPath).replace(/^\/+/, '');
+  } catch {
+    return null;
+  }
   if (rel === '' || rel.endsWith('/')) rel += 'index.html';
   if (PAGE_LIBS[rel]) return path.join(ROOT, PAGE_LIBS[rel]);
   const file = path.join(FRONTEND, rel);
   return file.startsWith(FRONTEND + path.sep) ? file : null;
+}
+
+// url path -> { body, type } or null (answered 404).
+const bodies = new Map();
+
+function bodyForUrlPath(urlPath) {
+  if (bodies.has(urlPath)) return bodies.get(urlPath);
+  const file = fileForUrlPath(urlPath);
+  let entry = null;
+  if (file) {
+    try {
+      entry = { body: fs.readFileSync(file), type: MEDIA_TYPES[path.extname(file)] || 'application/octet-stream' };
+    } catch {
+      entry = null; // missing file or a folder
+    }
+  }
+  bodies.set(urlPath, entry);
+  return entry;
 }
 
 /**
@@ -28,21 +53,55 @@ function fileForUrlPath(urlPath) {
  * (such as '/libs/chart.min.js') to answer with 404, to test fall-backs.
  * Loopback addresses (local fakes such as the AI service's) pass through;
  * anything else is aborted: the page never reaches the network.
+ * A page with routes has no HTTP cache, so the fixture routes only the pages
+ * that need 404s; the others are served by `startFrontendServer`.
  */
 async function serveFrontend(page, options = {}) {
   const missing = new Set(options.missing || []);
-  await page.context().route('**/*', (route) => {
+  await page.route('**/*', (route) => {
     const url = new URL(route.request().url());
     if (url.hostname === '127.0.0.1' || url.hostname === 'localhost') return route.continue();
     if (url.host !== 'qoa.test') return route.abort('internetdisconnected');
     if (missing.has(url.pathname)) return route.fulfill({ status: 404, body: '' });
-    const file = fileForUrlPath(url.pathname);
-    if (!file || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      return route.fulfill({ status: 404, body: '' });
-    }
-    const type = MEDIA_TYPES[path.extname(file)] || 'application/octet-stream';
-    return route.fulfill({ status: 200, contentType: type, body: fs.readFileSync(file) });
+    const entry = bodyForUrlPath(url.pathname);
+    if (!entry) return route.fulfill({ status: 404, body: '' });
+    return route.fulfill({ status: 200, contentType: entry.type, body: entry.body });
   });
 }
 
-module.exports = { serveFrontend, FRONTEND, ROOT };
+/**
+ * A loopback HTTP server with the same answers, which the browser reaches as
+ * http://qoa.test through a host-resolver rule. Its answers may be cached, so
+ * the browser keeps the compiled libraries from one test's page load to the
+ * next (the same URLs and headers each time).
+ * Resolves to { port, close() }.
+ */
+function startFrontendServer() {
+  const server = http.createServer((req, res) => {
+    const entry = req.method === 'GET' || req.method === 'HEAD' ? bodyForUrlPath(new URL(req.url, 'http://qoa.test').pathname) : null;
+    if (!entry) {
+      res.writeHead(404, { 'content-length': 0, 'cache-control': 'no-store' });
+      return res.end();
+    }
+    res.writeHead(200, {
+      'content-type': entry.type,
+      'content-length': entry.body.length,
+      'cache-control': 'max-age=86400',
+    });
+    res.end(req.method === 'HEAD' ? undefined : entry.body);
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      resolve({
+        port: server.address().port,
+        close: () => new Promise((done) => {
+          server.closeAllConnections();
+          server.close(() => done());
+        }),
+      });
+    });
+  });
+}
+
+module.exports = { serveFrontend, startFrontendServer, FRONTEND, ROOT };
