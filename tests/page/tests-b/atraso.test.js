@@ -1,7 +1,7 @@
 // A key event stamped before the current stimulus appeared (delivered late, after the
 // onset) is not an answer to that stimulus; the stimulus stays answerable.
 const { test, expect } = require('../support/fixtures');
-const { abrirTeste, relogio } = require('./apoio');
+const { abrirTeste, relogio } = require('../tests-a/apoio');
 
 // Each case: how to reach the first target, and what a late then a real press leave behind.
 const CASOS = {
