@@ -5,66 +5,24 @@
 // podem ainda não existir, e cada leitura tolera a ausência.
 
 const ordemTelas = ['testeConcentrada', 'testeSeletiva', 'testeDividida', 'paginaTesteAlternado', 'testeSustentada'];
-var CHAVES_TELAS = ['concentrada', 'seletiva', 'dividida', 'alternada', 'sustentada'];
+// Chave, botão de início, quadro, flag e parada de cada tela vêm da tabela dos cinco testes
+// (TestesComum.TESTES), lida no momento do uso: este script carrega antes dela.
+function testesDaBateria() {
+    return TestesComum.TESTES;
+}
 
-// Botão de início e quadro de cada tela, usados para oferecer de novo um teste esvaziado pelo "voltar".
-var BOTOES_INICIO_TELAS = {
-    concentrada: 'startConcentrada',
-    seletiva: 'startSeletiva',
-    dividida: 'iniciarDividida',
-    alternada: 'iniciarAlternado',
-    sustentada: 'iniciarSustentada'
-};
-var QUADROS_TELAS = {
-    concentrada: 'quadroConcentrada',
-    seletiva: 'quadroSeletiva',
-    dividida: 'quadroDividida',
-    alternada: 'quadroAlternado',
-    sustentada: 'quadroSustentada'
-};
+function chaveDaTela(posicao) {
+    return testesDaBateria()[posicao].chave;
+}
+
 var _quadrosIniciais = {};
 
 window.historicoExecucoes = window.historicoExecucoes || {};
 window._testesNavegadosSemIniciar = window._testesNavegadosSemIniciar || [];
 
-function numeroParcial(valor) {
-    var n = Number(valor);
-    return isFinite(n) ? n : 0;
-}
-
-function listaParcial(valor) {
-    return Array.isArray(valor) ? valor : [];
-}
-
-// Variável global de um teste, lida no momento do uso; o script do teste pode não ter
-// carregado, e então a variável nem existe.
-function lerGlobalTeste(ler) {
-    try {
-        return ler();
-    } catch (erro) {
-        if (erro instanceof ReferenceError) return undefined;
-        throw erro;
-    }
-}
-
-function contagemGlobal(ler) {
-    return numeroParcial(lerGlobalTeste(ler));
-}
-
-function listaGlobal(ler) {
-    return listaParcial(lerGlobalTeste(ler));
-}
-
-function mediaParcial(lista) {
-    var valores = listaParcial(lista).filter(function (v) { return typeof v === 'number' && isFinite(v); });
-    if (valores.length === 0) return 0;
-    var soma = 0;
-    for (var i = 0; i < valores.length; i++) soma += valores[i];
-    return soma / valores.length;
-}
-
-function arredondarParcial(valor) {
-    return Math.round(valor * 10) / 10;
+// Global de um teste, lida no momento do uso; o script do teste pode não ter carregado.
+function lerGlobalTeste(nome) {
+    return nome ? window[nome] : undefined;
 }
 
 function resultadoArmazenadoDe(nomeTeste) {
@@ -120,138 +78,11 @@ function marcarBypassados() {
 }
 window.marcarBypassados = marcarBypassados;
 
-// Monta o registro parcial do teste a partir das variáveis dele; null quando não houve progresso.
-// Com `mesmoSemProgresso` o registro é montado de qualquer forma (teste abandonado em tela oculta).
+// O registro parcial sai da mesma pontuação que o fim do teste usa; null quando não houve
+// progresso. Com `mesmoSemProgresso` o registro é montado de qualquer forma (teste abandonado
+// em tela oculta).
 function montarRegistroParcial(nomeTeste, motivo, mesmoSemProgresso) {
-    if (nomeTeste === 'concentrada') {
-        var tentativas = listaGlobal(function () { return trialDataConc; });
-        if (tentativas.length === 0 && !mesmoSemProgresso) return null;
-        var tempos = [];
-        var ac = 0, er = 0, om = 0;
-        for (var i = 0; i < tentativas.length; i++) {
-            var t = tentativas[i] || {};
-            if (t.correct) ac++;
-            if (t.error) er++;
-            if (t.omitted) om++;
-            if (typeof t.rt === 'number' && isFinite(t.rt)) tempos.push(t.rt);
-        }
-        return {
-            registro: {
-                acertos: ac,
-                erros: er,
-                omissoes: om,
-                totalTentativas: tentativas.length,
-                taxaAcerto: tentativas.length ? ac / tentativas.length * 100 : 0,
-                tempoMedio: mediaParcial(tempos),
-                temposReacao: tempos,
-                abandonado: true,
-                statusTeste: motivo
-            },
-            contagem: tentativas.length + ' tentativas salvas'
-        };
-    }
-
-    if (nomeTeste === 'seletiva') {
-        var acS = contagemGlobal(function () { return acertosSeletiva; });
-        var erS = contagemGlobal(function () { return errosSeletiva; });
-        var leoes = contagemGlobal(function () { return totalLeoes; });
-        var temposS = listaGlobal(function () { return temposReacaoSeletiva; });
-        if (!(acS > 0 || erS > 0) && !mesmoSemProgresso) return null;
-        return {
-            registro: {
-                acertos: acS,
-                erros: erS,
-                omissoes: Math.max(0, leoes - acS),
-                totalLeoes: leoes,
-                taxaAcerto: leoes > 0 ? acS / leoes * 100 : 0,
-                tempoMedio: mediaParcial(temposS),
-                temposReacao: temposS.slice(),
-                abandonado: true,
-                statusTeste: motivo
-            },
-            contagem: acS + ' acertos salvos'
-        };
-    }
-
-    if (nomeTeste === 'dividida') {
-        var acV = contagemGlobal(function () { return acertosVisuaisDividida; });
-        var acA = contagemGlobal(function () { return acertosAuditivosDividida; });
-        var erV = contagemGlobal(function () { return errosVisuaisDividida; });
-        var erA = contagemGlobal(function () { return errosAuditivosDividida; });
-        var omV = contagemGlobal(function () { return omissoesVisuaisDividida; });
-        var omA = contagemGlobal(function () { return omissoesAuditivasDividida; });
-        var tV = listaGlobal(function () { return temposReacaoVisuaisDividida; });
-        var tA = listaGlobal(function () { return temposReacaoAuditivosDividida; });
-        if (!(acV + acA > 0 || erV > 0 || erA > 0) && !mesmoSemProgresso) return null;
-        var total = acV + acA;
-        var tudo = acV + acA + erV + erA + omV + omA;
-        return {
-            registro: {
-                acertosVisuais: acV,
-                acertosAuditivos: acA,
-                totalAcertos: total,
-                taxaAcerto: tudo > 0 ? total / tudo * 100 : 0,
-                tempoMedio: mediaParcial(tV.concat(tA)),
-                abandonado: true,
-                statusTeste: motivo
-            },
-            contagem: total + ' acertos salvos'
-        };
-    }
-
-    if (nomeTeste === 'alternada') {
-        var acAl = contagemGlobal(function () { return totalAcertos; });
-        var erAl = contagemGlobal(function () { return totalErros; });
-        var omAl = contagemGlobal(function () { return totalOmissoes; });
-        var tAl = listaGlobal(function () { return temposReacaoAlternada; });
-        var cfg = lerGlobalTeste(function () { return configTeste; }) || null;
-        if (!(acAl > 0 || erAl > 0) && !mesmoSemProgresso) return null;
-        var planejados = 1;
-        if (cfg) {
-            planejados = numeroParcial(cfg.alvosCor) + numeroParcial(cfg.alvosForma) +
-                numeroParcial(cfg.alvosAmbivalentes);
-        }
-        return {
-            registro: {
-                acertos: acAl,
-                erros: erAl,
-                omissoes: omAl,
-                taxaAcerto: planejados > 0 ? acAl / planejados * 100 : 0,
-                tempoMedio: mediaParcial(tAl),
-                abandonado: true,
-                statusTeste: motivo
-            },
-            contagem: acAl + ' acertos salvos'
-        };
-    }
-
-    if (nomeTeste === 'sustentada') {
-        var acSu = contagemGlobal(function () { return acertos; });
-        var imp = contagemGlobal(function () { return respostasImpulsivas; });
-        var opo = contagemGlobal(function () { return respostasOpositorias; });
-        var omSu = contagemGlobal(function () { return omissoes; });
-        var alvos = contagemGlobal(function () { return estimulosAlvo; });
-        var tSu = listaGlobal(function () { return temposReacaoSustentada; });
-        var neg = contagemGlobal(function () { return negligencias; });
-        if (!(acSu > 0 || imp > 0) && !mesmoSemProgresso) return null;
-        return {
-            registro: {
-                taxaAcerto: alvos > 0 ? arredondarParcial(acSu / alvos * 100) : 0,
-                acertos: acSu,
-                erros: imp + opo,
-                omissoes: omSu,
-                totalAlvos: alvos,
-                tempoMedio: arredondarParcial(mediaParcial(tSu)),
-                negligencias: neg,
-                impulsividade: imp,
-                abandonado: true,
-                statusTeste: motivo
-            },
-            contagem: acSu + ' acertos salvos'
-        };
-    }
-
-    return null;
+    return TestesComum.registroParcial(nomeTeste, motivo, mesmoSemProgresso);
 }
 
 function salvarDadosParciais(nomeTeste, motivo, mesmoSemProgresso) {
@@ -264,39 +95,21 @@ function salvarDadosParciais(nomeTeste, motivo, mesmoSemProgresso) {
     registrarExecucao(nomeTeste, motivo, resultadoArmazenadoDe(nomeTeste));
 }
 
-// Flag de execução de cada teste, lida pelo nome no momento do uso.
-var FLAGS_EXECUCAO = {
-    concentrada: function () { return isTestRunningConc; },
-    seletiva: function () { return isTestRunningSeletiva; },
-    dividida: function () { return isTesteDivididaRunning; },
-    alternada: function () { return testeAtivoAlternada; },
-    sustentada: function () { return testeAtivoSustentada; }
-};
-
 function testeEstaRodando(nomeTeste) {
-    var ler = FLAGS_EXECUCAO[nomeTeste];
-    return !!ler && lerGlobalTeste(ler) === true;
+    var t = TestesComum.teste(nomeTeste);
+    return !!t && lerGlobalTeste(t.flag) === true;
 }
 
 function executarParadaDoTeste(nomeTeste) {
-    switch (nomeTeste) {
-        case 'concentrada':
-            if (typeof pararTesteConcentrada === 'function') pararTesteConcentrada();
-            break;
-        case 'seletiva':
-            if (typeof pararTesteSeletiva === 'function') pararTesteSeletiva();
-            break;
-        case 'dividida':
-            if (typeof pararTesteDividida === 'function') pararTesteDividida();
-            break;
-        case 'alternada':
-            // A alternada não tem função de parada: o laço de pares termina ao ver a flag falsa.
-            testeAtivoAlternada = false;
-            break;
-        case 'sustentada':
-            if (typeof pararTesteSustentada === 'function') pararTesteSustentada();
-            break;
+    var t = TestesComum.teste(nomeTeste);
+    if (!t) return;
+    if (!t.parar) {
+        // Sem função de parada (alternada): o laço do teste termina ao ver a flag falsa.
+        window[t.flag] = false;
+        return;
     }
+    var parar = lerGlobalTeste(t.parar);
+    if (typeof parar === 'function') parar();
 }
 
 // Testes já parados cuja flag ainda não caiu (a parada da alternada e da sustentada
@@ -312,9 +125,10 @@ function pararTesteNomeado(nomeTeste, motivo, mesmoSemProgresso) {
 
 function pararTesteAtivo(motivo) {
     if (motivo === undefined) motivo = 'PARADO';
-    for (var i = 0; i < CHAVES_TELAS.length; i++) {
-        if (testeEstaRodando(CHAVES_TELAS[i])) {
-            pararTesteNomeado(CHAVES_TELAS[i], motivo, false);
+    var testes = testesDaBateria();
+    for (var i = 0; i < testes.length; i++) {
+        if (testeEstaRodando(testes[i].chave)) {
+            pararTesteNomeado(testes[i].chave, motivo, false);
             return true;
         }
     }
@@ -325,7 +139,7 @@ function detectarTelaAtual() {
     for (var i = 0; i < ordemTelas.length; i++) {
         var el = document.getElementById(ordemTelas[i]);
         if (el && el.offsetParent !== null) {
-            return { id: ordemTelas[i], nome: CHAVES_TELAS[i] };
+            return { id: ordemTelas[i], nome: chaveDaTela(i) };
         }
     }
     return null;
@@ -385,7 +199,7 @@ function voltarTeste() {
         return;
     }
     var anterior = ordemTelas[pos - 1];
-    var chaveAnterior = CHAVES_TELAS[pos - 1];
+    var chaveAnterior = chaveDaTela(pos - 1);
     definirExibicaoTela(atual.id, false);
     definirExibicaoTela(anterior, true);
 
@@ -405,8 +219,10 @@ function voltarTeste() {
 // teste zera os contadores dele. Os elementos originais do quadro são mantidos
 // (não clonados), pois os testes podem guardar referências a eles.
 function prepararRefazerTeste(nomeTeste) {
-    var idQuadro = QUADROS_TELAS[nomeTeste];
-    var quadro = idQuadro && document.getElementById(idQuadro);
+    var t = TestesComum.teste(nomeTeste);
+    // Uma execução parada que ainda terminaria (alternada, sustentada) não guarda mais nada.
+    TestesComum.descartarExecucao(t.tela);
+    var quadro = document.getElementById(t.quadro);
     var inicial = _quadrosIniciais[nomeTeste];
     if (quadro && inicial) {
         var filhos = Array.prototype.slice.call(quadro.childNodes);
@@ -423,10 +239,10 @@ function prepararRefazerTeste(nomeTeste) {
             quadro.appendChild(el);
         }
     }
-    var tela = document.getElementById(ordemTelas[CHAVES_TELAS.indexOf(nomeTeste)]);
+    var tela = document.getElementById(t.tela);
     var proximo = document.getElementById('proximoTesteDinamico');
     if (proximo && tela && tela.contains(proximo)) proximo.remove();
-    var botao = document.getElementById(BOTOES_INICIO_TELAS[nomeTeste]);
+    var botao = document.getElementById(t.botaoInicio);
     if (botao) botao.style.display = 'block';
 }
 
@@ -436,10 +252,11 @@ function restaurarEstilo(el, estilo) {
 }
 
 function guardarQuadrosIniciais() {
-    for (var i = 0; i < CHAVES_TELAS.length; i++) {
-        var chave = CHAVES_TELAS[i];
+    var testes = testesDaBateria();
+    for (var i = 0; i < testes.length; i++) {
+        var chave = testes[i].chave;
         if (_quadrosIniciais[chave]) continue;
-        var quadro = document.getElementById(QUADROS_TELAS[chave]);
+        var quadro = document.getElementById(testes[i].quadro);
         if (!quadro) continue;
         var elementos = Array.prototype.slice.call(quadro.children);
         _quadrosIniciais[chave] = {
@@ -497,14 +314,15 @@ function criarBotaoProximoTeste(telaAtual, proximaTela) {
 // Um teste cuja tela foi deixada (pular/voltar durante instruções ou contagem) começaria
 // a rodar escondido; ele é parado como abandonado assim que a flag dele aparece.
 function pararTestesOcultos() {
-    for (var i = 0; i < CHAVES_TELAS.length; i++) {
-        var chave = CHAVES_TELAS[i];
+    var testes = testesDaBateria();
+    for (var i = 0; i < testes.length; i++) {
+        var chave = testes[i].chave;
         if (!testeEstaRodando(chave)) {
             _testesJaParados[chave] = false;
             continue;
         }
         if (_testesJaParados[chave]) continue;
-        var tela = document.getElementById(ordemTelas[i]);
+        var tela = document.getElementById(testes[i].tela);
         if (!tela || tela.offsetParent !== null) continue;
         if (!detectarTelaAtual()) continue;
         console.warn('⚠️ ' + chave + ' rodando em tela oculta');

@@ -7,8 +7,9 @@
 //   TestesComum.faixaPorIdade(anos)      -> "crianca" (6..12), "idoso" (>= 60) ou "adulto"
 //                                          (resto: 0..5, negativo, não numérico)
 //   TestesComum.obterIdadeFaixa()        -> { faixa, idadeAnos }; lê localStorage
-//                                          "dataNascimento", usa calcularIdade() quando
-//                                          existe; sem data (ou data ilegível) assume 25 anos
+//                                          "dataNascimento" e usa calcularIdade() do formulário
+//                                          (sempre carregado antes); sem data, data ilegível ou
+//                                          falha assume 25 anos
 //   TestesComum.montarConfig(tabela)     -> registro { faixa, idadeAnos, ...tabela[faixa] }
 //                                          (tabela = { crianca: {...}, idoso: {...}, adulto: {...} };
 //                                          os campos seguem a ordem da tabela; nunca falha)
@@ -30,8 +31,9 @@
 //
 // Instruções no quadro (textos sempre como texto, nunca como marcação)
 //   TestesComum.criarTextoComNegrito(pai, tag, partes, estilo) -> elemento anexado a pai;
-//                                          partes: textos, { b: 'texto' } em negrito e
-//                                          { quebra: true } para mudar de linha
+//                                          partes: textos, { b: 'texto' } em negrito,
+//                                          { classe, texto } num span e { quebra: true }
+//                                          para mudar de linha
 //   TestesComum.botaoEntendiIniciar(pai, classe, ciclo, quadro, aoClicar) -> botão
 //                                          "ENTENDI - INICIAR": vale um clique, só com o ciclo
 //                                          ativo; esvazia o quadro e chama aoClicar()
@@ -57,6 +59,46 @@
 //   TestesComum.grauTaxa(taxa)           -> 0 (>= 85), 1 (>= 70), 2 (>= 50), 3 (abaixo)
 //   TestesComum.grauRT(ms, cfg)          -> 0 (< cfg.limiarRTRapido), 1 (< limiarRTNormal),
 //                                          2 (< limiarRTLento), 3 (resto); comparações estritas
+//
+// Início de um estímulo e respostas (as mesmas regras nos cinco testes)
+//   TestesComum.inicioEstimulo(visual)   -> { mudanca, quadro }: a leitura do relógio logo após a
+//                                          mudança na tela; com visual, `quadro` recebe depois o
+//                                          tempo do SEGUNDO quadro de animação após a mudança, o
+//                                          primeiro em que o estímulo pode estar na tela
+//   TestesComum.tempoDeReacao(inicio, t) -> t menos o início; null para um toque carimbado antes
+//                                          da mudança. Até o segundo quadro chegar (ou para um
+//                                          toque carimbado antes dele) vale a leitura da mudança
+//   var r = TestesComum.ouvirRespostas(ciclo, opcoes) -> { novoEstimulo(), remover() }
+//     opcoes.tecla(event)   -> nome da tecla aceita ou null (as outras passam intocadas)
+//     opcoes.ativo()        -> false: nada é tomado, nem cancelado (flag de execução etc.)
+//     opcoes.inicio(tecla)  -> o início do estímulo atual para essa tecla (null: sem estímulo)
+//     opcoes.aoResponder(tecla, rt, t, event)
+//     opcoes.captura        ouvinte na fase de captura; opcoes.exclusiva: a tecla tomada não
+//                           chega a outros ouvintes da página
+//     opcoes.porTecla       cada tecla vale uma vez por estímulo (sem ele: uma resposta só)
+//                           A tecla aceita tem a ação padrão cancelada; tecla segurada (repetição)
+//                           é um toque só; a resposta só vale com o ciclo ativo e a tela visível.
+//
+// Contagem regressiva como dados
+//   TestesComum.contagemRegressiva(ciclo, alvo, passos, fim, aoTerminar)
+//     passos: [{ t, texto, cor, pulso, escala, tamanho, classe, legenda, log }] com t em ms
+//     desde o começo; alvo = { numero, legenda }; aoTerminar() em `fim` ms
+//
+// Alvos espaçados numa sequência
+//   TestesComum.posicoesEspacadas(primeira, total, quantidade, espacamento) -> posições em
+//                                          ordem, sorteadas de primeira..total-1, duas a mais de
+//                                          `espacamento` uma da outra
+//
+// Os cinco testes
+//   TestesComum.TESTES                   -> [{ chave, tela, botaoInicio, quadro, flag, parar }]
+//                                          na ordem da bateria (flag e parar: nomes de globais)
+//   TestesComum.teste(chave)             -> a linha da tabela
+//   TestesComum.pontuacao.<chave>(estado) -> contagens e taxas (funções puras)
+//   TestesComum.estadoAtual(chave)       -> o estado da execução, lido das globais do teste
+//   TestesComum.registroParcial(chave, motivo, mesmoSemProgresso) -> { registro, contagem } | null
+//   TestesComum.linhasPorLimiar(valor, tabela) -> a linha da primeira faixa em que valor cabe
+//   TestesComum.descartarExecucao(tela)  -> a execução em curso naquela tela deixa de valer:
+//                                          seus timers e teclas param, e um fim tardio não vem
 //
 // Ciclo de vida de uma execução (timers e teclas que morrem com a tela)
 //   var ciclo = TestesComum.criarCiclo(idTela, aoAbandonar)
@@ -93,19 +135,6 @@ var TestesComum = (function () {
         return 'adulto';
     }
 
-    // Mesma conta de calcularIdade, só para quando o formulário não carregou.
-    function anosDesde(texto) {
-        var m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(texto).trim());
-        if (!m) return null;
-        var hoje = new Date();
-        var anos = hoje.getFullYear() - Number(m[1]);
-        var meses = (hoje.getMonth() + 1) - Number(m[2]);
-        var dias = hoje.getDate() - Number(m[3]);
-        if (dias < 0) meses -= 1;
-        if (meses < 0) anos -= 1;
-        return anos;
-    }
-
     function obterIdadeFaixa() {
         var anos = IDADE_ASSUMIDA;
         var texto = null;
@@ -113,12 +142,8 @@ var TestesComum = (function () {
         if (texto) {
             var calculados = null;
             try {
-                if (typeof calcularIdade === 'function') {
-                    var idade = calcularIdade(texto);
-                    calculados = idade ? Math.floor(Number(idade.years)) : null;
-                } else {
-                    calculados = anosDesde(texto);
-                }
+                var idade = calcularIdade(texto);
+                calculados = idade ? Math.floor(Number(idade.years)) : null;
             } catch (e) {
                 calculados = null;
             }
@@ -162,6 +187,11 @@ var TestesComum = (function () {
                 var b = document.createElement('strong');
                 b.textContent = parte.b;
                 el.appendChild(b);
+            } else if (parte && typeof parte.classe === 'string') {
+                var span = document.createElement('span');
+                span.className = parte.classe;
+                if (parte.texto) span.textContent = parte.texto;
+                el.appendChild(span);
             } else {
                 el.appendChild(document.createTextNode(String(parte)));
             }
@@ -270,6 +300,327 @@ var TestesComum = (function () {
         return !!el && el.style.display !== 'none' && el.offsetParent !== null;
     }
 
+
+    // ---- início do estímulo e tempo de reação ----
+
+    // O tempo do primeiro quadro costuma ser o do tique anterior, mais cedo que a mudança;
+    // o do segundo é o primeiro quadro que pode mostrar o estímulo.
+    function segundoQuadro(fn) {
+        if (typeof requestAnimationFrame !== 'function') return;
+        requestAnimationFrame(function () { requestAnimationFrame(fn); });
+    }
+
+    function inicioEstimulo(visual) {
+        var inicio = { mudanca: agora(), quadro: null };
+        if (visual) {
+            segundoQuadro(function (t) {
+                if (typeof t === 'number' && isFinite(t) && t >= inicio.mudanca) inicio.quadro = t;
+            });
+        }
+        return inicio;
+    }
+
+    function tempoDeReacao(inicio, t) {
+        if (!inicio || t < inicio.mudanca) return null;
+        var base = (inicio.quadro !== null && t >= inicio.quadro) ? inicio.quadro : inicio.mudanca;
+        return t - base;
+    }
+
+    function ouvirRespostas(ciclo, opcoes) {
+        var respondidas = {};
+        var algumaResposta = false;
+        var remover = ciclo.ouvirTeclas(function (event) {
+            if (opcoes.ativo && !opcoes.ativo()) return;
+            var tecla = opcoes.tecla(event);
+            if (tecla === null || tecla === undefined) return;
+            event.preventDefault();
+            if (opcoes.exclusiva) event.stopImmediatePropagation();
+            if (ehRepeticao(event)) return;
+            var t = tempoDoEvento(event);
+            var rt = tempoDeReacao(opcoes.inicio(tecla), t);
+            if (rt === null) return;
+            if (opcoes.porTecla ? respondidas[tecla] : algumaResposta) return;
+            respondidas[tecla] = true;
+            algumaResposta = true;
+            opcoes.aoResponder(tecla, rt, t, event);
+        }, !!opcoes.captura);
+        return {
+            novoEstimulo: function () { respondidas = {}; algumaResposta = false; },
+            remover: remover,
+        };
+    }
+
+    // ---- contagem regressiva ----
+
+    function contagemRegressiva(ciclo, alvo, passos, fim, aoTerminar) {
+        var numero = alvo.numero;
+        passos.forEach(function (p) {
+            ciclo.setTimeout(function () {
+                if (p.log) console.log(p.log);
+                if (p.texto !== undefined) numero.textContent = p.texto;
+                if (p.cor) numero.style.color = p.cor;
+                if (p.tamanho) numero.style.fontSize = p.tamanho;
+                if (p.classe) numero.classList.add(p.classe);
+                if (p.legenda !== undefined && alvo.legenda) alvo.legenda.textContent = p.legenda;
+                if (p.escala) numero.style.transform = 'scale(' + p.escala + ')';
+                if (p.pulso) {
+                    numero.style.transform = 'scale(1.3)';
+                    ciclo.setTimeout(function () { numero.style.transform = 'scale(1)'; }, 300);
+                }
+            }, p.t);
+        });
+        ciclo.setTimeout(aoTerminar, fim);
+    }
+
+    // ---- alvos espaçados ----
+
+    function posicoesEspacadas(primeira, total, quantidade, espacamento) {
+        var candidatos = [];
+        for (var p = primeira; p < total; p++) candidatos.push(p);
+        candidatos = embaralhar(candidatos);
+        var escolhidas = [];
+        for (var i = 0; i < candidatos.length && escolhidas.length < quantidade; i++) {
+            var pos = candidatos[i];
+            var longe = true;
+            for (var k = 0; k < escolhidas.length; k++) {
+                if (Math.abs(escolhidas[k] - pos) <= espacamento) { longe = false; break; }
+            }
+            if (longe) escolhidas.push(pos);
+        }
+        escolhidas.sort(function (a, b) { return a - b; });
+        return escolhidas;
+    }
+
+    // ---- faixas de limiar para o console ----
+
+    // tabela: [[limite, linha], ...] em ordem; a primeira com valor >= limite vale
+    // (limite null: a linha de resto).
+    function linhasPorLimiar(valor, tabela) {
+        for (var i = 0; i < tabela.length; i++) {
+            if (tabela[i][0] === null || valor >= tabela[i][0]) return tabela[i][1];
+        }
+        return null;
+    }
+
+
+    // ---- os cinco testes ----
+
+    // Nomes de globais dos testes, lidos no momento do uso (o script do teste pode não ter
+    // carregado, e então a global nem existe).
+    var TESTES = [
+        { chave: 'concentrada', tela: 'testeConcentrada', botaoInicio: 'startConcentrada', quadro: 'quadroConcentrada',
+            flag: 'isTestRunningConc', parar: 'pararTesteConcentrada' },
+        { chave: 'seletiva', tela: 'testeSeletiva', botaoInicio: 'startSeletiva', quadro: 'quadroSeletiva',
+            flag: 'isTestRunningSeletiva', parar: 'pararTesteSeletiva' },
+        { chave: 'dividida', tela: 'testeDividida', botaoInicio: 'iniciarDividida', quadro: 'quadroDividida',
+            flag: 'isTesteDivididaRunning', parar: 'pararTesteDividida' },
+        // sem função de parada: quem para limpa a flag, e o próximo par encerra o teste
+        { chave: 'alternada', tela: 'paginaTesteAlternado', botaoInicio: 'iniciarAlternado', quadro: 'quadroAlternado',
+            flag: 'testeAtivoAlternada', parar: null },
+        { chave: 'sustentada', tela: 'testeSustentada', botaoInicio: 'iniciarSustentada', quadro: 'quadroSustentada',
+            flag: 'testeAtivoSustentada', parar: 'pararTesteSustentada' },
+    ];
+
+    function teste(chave) {
+        for (var i = 0; i < TESTES.length; i++) if (TESTES[i].chave === chave) return TESTES[i];
+        return null;
+    }
+
+    function global(nome) {
+        return window[nome];
+    }
+
+    function numero(valor) {
+        var n = Number(valor);
+        return isFinite(n) ? n : 0;
+    }
+
+    function lista(valor) {
+        return Array.isArray(valor) ? valor : [];
+    }
+
+    // Média só dos números de verdade (um registro parcial pode ler uma lista estranha).
+    function mediaDosNumeros(valores) {
+        return media(lista(valores).filter(function (v) { return typeof v === 'number' && isFinite(v); }));
+    }
+
+    function taxa(parte, todo) {
+        return todo > 0 ? parte / todo * 100 : 0;
+    }
+
+    // Contagens e taxas de cada teste a partir do estado da execução; nada é lido nem escrito fora.
+    var pontuacao = {
+        concentrada: function (e) {
+            var acertos = 0, erros = 0, omissoes = 0, tempos = [];
+            lista(e.tentativas).forEach(function (t) {
+                t = t || {};
+                if (t.correct) acertos++;
+                if (t.error) erros++;
+                if (t.omitted) omissoes++;
+                if (typeof t.rt === 'number' && isFinite(t.rt)) tempos.push(t.rt);
+            });
+            var total = lista(e.tentativas).length;
+            return {
+                acertos: acertos, erros: erros, omissoes: omissoes, totalTentativas: total,
+                acuracia: total > 0 ? acertos / total : 0,
+                taxaAcerto: taxa(acertos, total),
+                tempos: tempos,
+                tempoMedio: media(tempos),
+                variabilidadeRT: tempos.length >= 2 ? desvioPadrao(tempos) : 0,
+            };
+        },
+        seletiva: function (e) {
+            var tempoMedio = mediaDosNumeros(e.tempos);
+            var respostas = e.acertos + e.erros;
+            var omissoes = e.totalLeoes - e.acertos;
+            return {
+                acertos: e.acertos, erros: e.erros, omissoes: omissoes, totalLeoes: e.totalLeoes,
+                taxaAcerto: taxa(e.acertos, e.totalLeoes),
+                taxaAlarme: taxa(e.erros, respostas),
+                taxaOmissao: taxa(omissoes, e.totalLeoes),
+                tempoMedio: tempoMedio,
+                cv: tempoMedio > 0 ? desvioPadrao(lista(e.tempos)) / tempoMedio * 100 : 0,
+            };
+        },
+        dividida: function (e) {
+            var visual = taxa(e.acertosVisuais, e.acertosVisuais + e.errosVisuais + e.omissoesVisuais);
+            var auditiva = taxa(e.acertosAuditivos, e.acertosAuditivos + e.errosAuditivos + e.omissoesAuditivas);
+            var totalAcertos = e.acertosVisuais + e.acertosAuditivos;
+            var tudo = totalAcertos + e.errosVisuais + e.errosAuditivos + e.omissoesVisuais + e.omissoesAuditivas;
+            return {
+                totalAcertos: totalAcertos,
+                taxaVisual: visual,
+                taxaAuditiva: auditiva,
+                // o registro completo leva a média das duas taxas; o parcial, uma taxa só
+                taxaAcerto: (visual + auditiva) / 2,
+                taxaConjunta: taxa(totalAcertos, tudo),
+                tempoMedio: mediaDosNumeros(lista(e.temposVisuais).concat(lista(e.temposAuditivos))),
+            };
+        },
+        alternada: function (e) {
+            return {
+                acertos: e.acertos, erros: e.erros, omissoes: e.omissoes, planejados: e.planejados,
+                taxaAcerto: taxa(e.acertos, e.planejados),
+                tempoMedio: mediaDosNumeros(e.tempos),
+            };
+        },
+        sustentada: function (e) {
+            return {
+                acertos: e.acertos, omissoes: e.omissoes, totalAlvos: e.alvos,
+                erros: e.impulsivas + e.opositorias,
+                impulsividade: e.impulsivas,
+                negligencias: e.negligencias,
+                taxaAcerto: taxa(e.acertos, e.alvos),
+                tempoMedio: mediaDosNumeros(e.tempos),
+            };
+        },
+    };
+
+    function planejadosAlternada(cfg) {
+        if (!cfg) return 1;
+        return numero(cfg.alvosCor) + numero(cfg.alvosForma) + numero(cfg.alvosAmbivalentes);
+    }
+
+    // O estado da execução como as globais de cada teste o guardam agora.
+    var leitores = {
+        concentrada: function () { return { tentativas: lista(global('trialDataConc')) }; },
+        seletiva: function () {
+            return { acertos: numero(global('acertosSeletiva')), erros: numero(global('errosSeletiva')),
+                totalLeoes: numero(global('totalLeoes')), tempos: lista(global('temposReacaoSeletiva')) };
+        },
+        dividida: function () {
+            return {
+                acertosVisuais: numero(global('acertosVisuaisDividida')), acertosAuditivos: numero(global('acertosAuditivosDividida')),
+                errosVisuais: numero(global('errosVisuaisDividida')), errosAuditivos: numero(global('errosAuditivosDividida')),
+                omissoesVisuais: numero(global('omissoesVisuaisDividida')), omissoesAuditivas: numero(global('omissoesAuditivasDividida')),
+                temposVisuais: lista(global('temposReacaoVisuaisDividida')), temposAuditivos: lista(global('temposReacaoAuditivosDividida')),
+            };
+        },
+        alternada: function () {
+            return { acertos: numero(global('totalAcertos')), erros: numero(global('totalErros')),
+                omissoes: numero(global('totalOmissoes')), tempos: lista(global('temposReacaoAlternada')),
+                planejados: planejadosAlternada(global('configTeste') || null) };
+        },
+        sustentada: function () {
+            return { acertos: numero(global('acertos')), impulsivas: numero(global('respostasImpulsivas')),
+                opositorias: numero(global('respostasOpositorias')), omissoes: numero(global('omissoes')),
+                alvos: numero(global('estimulosAlvo')), tempos: lista(global('temposReacaoSustentada')),
+                negligencias: numero(global('negligencias')) };
+        },
+    };
+
+    function estadoAtual(chave) {
+        return leitores[chave] ? leitores[chave]() : null;
+    }
+
+    // Houve progresso que valha um registro parcial? (outros toques sozinhos não contam)
+    var progresso = {
+        concentrada: function (e, p) { return p.totalTentativas > 0; },
+        seletiva: function (e, p) { return p.acertos > 0 || p.erros > 0; },
+        dividida: function (e, p) { return p.totalAcertos > 0 || e.errosVisuais > 0 || e.errosAuditivos > 0; },
+        alternada: function (e, p) { return p.acertos > 0 || p.erros > 0; },
+        sustentada: function (e, p) { return p.acertos > 0 || p.impulsividade > 0; },
+    };
+
+    // Registro que uma parada deixa, com os campos na ordem do registro parcial.
+    var parciais = {
+        concentrada: function (e, p, motivo) {
+            return {
+                registro: { acertos: p.acertos, erros: p.erros, omissoes: p.omissoes, totalTentativas: p.totalTentativas,
+                    taxaAcerto: p.taxaAcerto, tempoMedio: p.tempoMedio, temposReacao: p.tempos, abandonado: true, statusTeste: motivo },
+                contagem: p.totalTentativas + ' tentativas salvas',
+            };
+        },
+        seletiva: function (e, p, motivo) {
+            return {
+                registro: { acertos: p.acertos, erros: p.erros, omissoes: Math.max(0, p.omissoes), totalLeoes: p.totalLeoes,
+                    taxaAcerto: p.taxaAcerto, tempoMedio: p.tempoMedio, temposReacao: e.tempos.slice(), abandonado: true, statusTeste: motivo },
+                contagem: p.acertos + ' acertos salvos',
+            };
+        },
+        dividida: function (e, p, motivo) {
+            return {
+                registro: { acertosVisuais: e.acertosVisuais, acertosAuditivos: e.acertosAuditivos, totalAcertos: p.totalAcertos,
+                    taxaAcerto: p.taxaConjunta, tempoMedio: p.tempoMedio, abandonado: true, statusTeste: motivo },
+                contagem: p.totalAcertos + ' acertos salvos',
+            };
+        },
+        alternada: function (e, p, motivo) {
+            return {
+                registro: { acertos: p.acertos, erros: p.erros, omissoes: p.omissoes, taxaAcerto: p.taxaAcerto,
+                    tempoMedio: p.tempoMedio, abandonado: true, statusTeste: motivo },
+                contagem: p.acertos + ' acertos salvos',
+            };
+        },
+        sustentada: function (e, p, motivo) {
+            return {
+                registro: { taxaAcerto: arredondar1(p.taxaAcerto), acertos: p.acertos, erros: p.erros, omissoes: p.omissoes,
+                    totalAlvos: p.totalAlvos, tempoMedio: arredondar1(p.tempoMedio), negligencias: p.negligencias,
+                    impulsividade: p.impulsividade, abandonado: true, statusTeste: motivo },
+                contagem: p.acertos + ' acertos salvos',
+            };
+        },
+    };
+
+    // null sem progresso, a menos que o registro seja pedido mesmo assim (teste abandonado
+    // em tela oculta).
+    function registroParcial(chave, motivo, mesmoSemProgresso) {
+        if (!parciais[chave]) return null;
+        var estado = estadoAtual(chave);
+        var p = pontuacao[chave](estado);
+        if (!progresso[chave](estado, p) && !mesmoSemProgresso) return null;
+        return parciais[chave](estado, p, motivo);
+    }
+
+    // Execuções em curso por tela: o "voltar" que esvazia o resultado de um teste descarta a
+    // execução dele, para que um fim tardio (alternada, sustentada) não guarde nada.
+    var ciclosPorTela = {};
+
+    function descartarExecucao(tela) {
+        var ciclo = ciclosPorTela[tela];
+        if (ciclo && ciclo.ativo) ciclo.encerrar();
+    }
+
     function criarCiclo(idTela, aoAbandonar) {
         var timeouts = new Set();
         var intervals = new Set();
@@ -289,6 +640,7 @@ var TestesComum = (function () {
             ouvirTeclas: ouvirTeclas,
             encerrar: encerrar,
         };
+        ciclosPorTela[idTela] = ciclo;
 
         function pararVigia() {
             if (observador) { observador.disconnect(); observador = null; }
@@ -408,5 +760,17 @@ var TestesComum = (function () {
         proximoTesteEm: proximoTesteEm,
         criarTexto: criarTexto,
         criarCiclo: criarCiclo,
+        inicioEstimulo: inicioEstimulo,
+        tempoDeReacao: tempoDeReacao,
+        ouvirRespostas: ouvirRespostas,
+        contagemRegressiva: contagemRegressiva,
+        posicoesEspacadas: posicoesEspacadas,
+        linhasPorLimiar: linhasPorLimiar,
+        TESTES: TESTES,
+        teste: teste,
+        pontuacao: pontuacao,
+        estadoAtual: estadoAtual,
+        registroParcial: registroParcial,
+        descartarExecucao: descartarExecucao,
     };
 })();

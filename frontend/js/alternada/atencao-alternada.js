@@ -23,6 +23,8 @@ var ESPACAMENTO_ALTERNADA = 2;
 
 var cicloAlternada = TestesComum.criarCiclo('paginaTesteAlternado', aoAbandonarAlternada);
 var removerTeclaAlternada = null;
+var respostasAlternada = null;
+var inicioParAlternada = null;
 var inicioExecucaoAlternada = 0;
 
 function obterConfigTeste() {
@@ -93,20 +95,7 @@ function gerarSequenciaLimpa() {
 
     sequenciaTeste = [];
     for (i = 0; i < total; i++) sequenciaTeste.push('none');
-    var candidatos = [];
-    for (i = 1; i < total; i++) candidatos.push(i);
-    candidatos = TestesComum.embaralhar(candidatos);
-
-    var mantidas = [];
-    for (i = 0; i < candidatos.length && mantidas.length < tipos.length; i++) {
-        var p = candidatos[i];
-        var ok = true;
-        for (var k = 0; k < mantidas.length; k++) {
-            if (Math.abs(mantidas[k] - p) <= ESPACAMENTO_ALTERNADA) { ok = false; break; }
-        }
-        if (ok) mantidas.push(p);
-    }
-    mantidas.sort(function (a, b) { return a - b; });
+    var mantidas = TestesComum.posicoesEspacadas(1, total, tipos.length, ESPACAMENTO_ALTERNADA);
     mantidas.forEach(function (pos, idx) { sequenciaTeste[pos] = tipos[idx]; });
 
     configTeste.alvosCor = cor;
@@ -142,18 +131,10 @@ function iniciarContagemRegressiva(callback) {
     quadro.textContent = '';
     quadro.appendChild(numero);
 
-    var tick = cicloAlternada.setInterval(function () {
-        valor--;
-        if (valor >= 1) {
-            numero.textContent = String(valor);
-        } else if (valor === 0) {
-            numero.textContent = 'INICIAR!';
-            numero.classList.add('contagem-alternada-iniciar');
-        } else {
-            cicloAlternada.limpar(tick);
-            cicloAlternada.setTimeout(callback, 500);
-        }
-    }, 1000);
+    var passos = [];
+    for (var i = 1; i < valor; i++) passos.push({ t: 1000 * i, texto: String(valor - i) });
+    passos.push({ t: 1000 * valor, texto: 'INICIAR!', classe: 'contagem-alternada-iniciar' });
+    TestesComum.contagemRegressiva(cicloAlternada, { numero: numero }, passos, 1000 * (valor + 1) + 500, callback);
 }
 
 function executarTeste() {
@@ -164,7 +145,17 @@ function executarTeste() {
     inicioExecucaoAlternada = TestesComum.agora();
 
     if (removerTeclaAlternada) removerTeclaAlternada();
-    removerTeclaAlternada = cicloAlternada.ouvirTeclas(processarTecla, true);
+    // Na fase de captura e exclusiva: um Espaço que o teste toma não chega a outro ouvinte.
+    // Fora da espera de resposta o Espaço passa intocado.
+    respostasAlternada = TestesComum.ouvirRespostas(cicloAlternada, {
+        tecla: function (event) { return ehEspacoAlternada(event) ? ' ' : null; },
+        ativo: function () { return testeAtivoAlternada && aguardandoResposta; },
+        inicio: function () { return inicioParAlternada; },
+        captura: true,
+        exclusiva: true,
+        aoResponder: function (tecla, rt) { processarTecla(rt); },
+    });
+    removerTeclaAlternada = respostasAlternada.remover;
     if (document.body) {
         document.body.tabIndex = -1;
         document.body.focus();
@@ -190,7 +181,10 @@ function executarTeste() {
         else gerarParAlvo(tipo);
         exibirPar();
         aguardandoResposta = true;
-        tempoInicioResposta = TestesComum.agora();
+        // O tempo conta do tique do par, não do quadro que o mostra.
+        inicioParAlternada = TestesComum.inicioEstimulo(false);
+        tempoInicioResposta = inicioParAlternada.mudanca;
+        respostasAlternada.novoEstimulo();
         parAtual++;
     }, configTeste.intervalo);
 
@@ -282,16 +276,8 @@ function ehEspacoAlternada(event) {
     return event.code === 'Space' || event.key === ' ' || event.keyCode === 32;
 }
 
-function processarTecla(event) {
-    if (!testeAtivoAlternada || !aguardandoResposta) return;
-    if (!ehEspacoAlternada(event)) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    // Tecla segurada: só o primeiro toque vale.
-    if (TestesComum.ehRepeticao(event)) return;
-    var rt = TestesComum.tempoDoEvento(event) - tempoInicioResposta;
-    // Toque feito antes deste par (entregue atrasado): não responde a ele.
-    if (rt < 0) return;
+// O primeiro toque no par (ver ouvirRespostas) fecha a espera de resposta.
+function processarTecla(rt) {
     aguardandoResposta = false;
     processarResposta(rt);
 }
@@ -450,7 +436,10 @@ function salvarResultadosAlternada() {
         console.log('⛔ Alternada: resultado ABANDONADO mantido');
         return;
     }
-    var planejados = (configTeste.alvosCor || 0) + (configTeste.alvosForma || 0) + (configTeste.alvosAmbivalentes || 0);
+    var p = TestesComum.pontuacao.alternada({
+        acertos: totalAcertos, erros: totalErros, omissoes: totalOmissoes, tempos: temposReacaoAlternada,
+        planejados: (configTeste.alvosCor || 0) + (configTeste.alvosForma || 0) + (configTeste.alvosAmbivalentes || 0),
+    });
     resultadosAlternada = {
         acertos: totalAcertos,
         acertosCor: acertosCor,
@@ -460,8 +449,8 @@ function salvarResultadosAlternada() {
         omissoes: totalOmissoes,
         omissoesCor: omissoesCor,
         omissoesForma: omissoesForma,
-        taxaAcerto: planejados > 0 ? totalAcertos / planejados * 100 : 0,
-        tempoMedio: TestesComum.media(temposReacaoAlternada),
+        taxaAcerto: p.taxaAcerto,
+        tempoMedio: p.tempoMedio,
         temposReacao: temposReacaoAlternada.slice(),
         totalPares: configTeste.totalPares,
         faixaEtaria: configTeste.faixa,

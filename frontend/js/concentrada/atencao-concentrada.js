@@ -172,22 +172,22 @@ function runTrialConc() {
         if (!isTestRunningConc) return;
         clearScreenConc();
         drawLinesConc(trial);
-        var inicio = TestesComum.agora();
+        var inicio = TestesComum.inicioEstimulo(true);
         var resposta = null;
         var rt = null;
 
-        var removerResposta = cicloConc.ouvirTeclas(function (event) {
-            if (TECLAS_SETA_CONC.indexOf(event.key) < 0) return;
-            event.preventDefault();
-            // Uma seta segurada desde antes do par não é resposta a ele.
-            if (TestesComum.ehRepeticao(event) || resposta !== null) return;
-            var tempo = TestesComum.tempoDoEvento(event) - inicio;
-            // Tecla apertada ainda na fixação e entregue depois: não é resposta ao par.
-            if (tempo < 0) return;
-            resposta = event.key;
-            rt = tempo;
-            removerResposta();
+        // Só a primeira seta do par vale; uma seta segurada desde antes do par, ou apertada
+        // ainda na fixação e entregue depois, não é resposta a ele.
+        var respostas = TestesComum.ouvirRespostas(cicloConc, {
+            tecla: function (event) { return TECLAS_SETA_CONC.indexOf(event.key) >= 0 ? event.key : null; },
+            inicio: function () { return inicio; },
+            aoResponder: function (tecla, tempo) {
+                resposta = tecla;
+                rt = tempo;
+                respostas.remover();
+            },
         });
+        var removerResposta = respostas.remover;
 
         cicloConc.setTimeout(function () {
             removerResposta();
@@ -232,32 +232,20 @@ function endTesteConcentrada(abandonado = false) {
     var duracao = typeof window._concStartTime === 'number'
         ? Math.round((fim - window._concStartTime) / 1000) : 0;
 
-    var dados = trialDataConc;
-    var acertos = 0, erros = 0, omissoes = 0;
-    var tempos = [];
-    dados.forEach(function (t) {
-        if (t.correct === 1) acertos++;
-        if (t.error === 1) erros++;
-        if (t.omitted) omissoes++;
-        if (t.rt !== null && t.rt !== undefined) tempos.push(t.rt);
-    });
-    var total = dados.length;
-    var acuracia = total > 0 ? acertos / total : 0;
-    var media = TestesComum.media(tempos);
-    var desvio = tempos.length >= 2 ? TestesComum.desvioPadrao(tempos) : 0;
+    var p = TestesComum.pontuacao.concentrada({ tentativas: trialDataConc });
     var cfg = CONFIG_CONC || obterConfigConcentrada();
 
-    gerarAnaliseCognitivaConcentrada(acuracia, media, desvio);
+    gerarAnaliseCognitivaConcentrada(p.acuracia, p.tempoMedio, p.variabilidadeRT);
 
     resultadosConcentrada = {
-        acertos: acertos,
-        erros: erros,
-        omissoes: omissoes,
-        totalTentativas: total,
-        taxaAcerto: total > 0 ? acertos / total * 100 : 0,
-        tempoMedio: media,
-        variabilidadeRT: desvio,
-        temposReacao: tempos,
+        acertos: p.acertos,
+        erros: p.erros,
+        omissoes: p.omissoes,
+        totalTentativas: p.totalTentativas,
+        taxaAcerto: p.taxaAcerto,
+        tempoMedio: p.tempoMedio,
+        variabilidadeRT: p.variabilidadeRT,
+        temposReacao: p.tempos,
         duracaoTeste: duracao,
         faixaEtaria: cfg.faixa,
         diferenciaLinhas: cfg.difference,

@@ -4,6 +4,10 @@
 
 var cicloDividida = TestesComum.criarCiclo('testeDividida', null);
 var MIN_GAP_DIVIDIDA = 2;
+var respostasDividida = null;
+// A figura conta do quadro que a mostra; o tom, do seu início.
+var inicioVisualDividida = null;
+var inicioAuditivoDividida = null;
 
 function iniciarTesteDividida() {
     if (typeof marcarBypassados === 'function') marcarBypassados();
@@ -40,7 +44,15 @@ function iniciarTesteDividida() {
     isTesteDivididaRunning = true;
     cicloDividida.iniciar();
     cicloDividida.comecarEstimulos();
-    cicloDividida.ouvirTeclas(processarRespostaDividida, false);
+    // Antes do primeiro estímulo o relógio conta do zero: um toque ali é erro (um por tecla).
+    inicioVisualDividida = inicioAuditivoDividida = { mudanca: 0, quadro: null };
+    respostasDividida = TestesComum.ouvirRespostas(cicloDividida, {
+        tecla: function (event) { return event.key === ' ' || event.key === 'Enter' ? event.key : null; },
+        ativo: function () { return isTesteDivididaRunning; },
+        inicio: function (tecla) { return tecla === ' ' ? inicioVisualDividida : inicioAuditivoDividida; },
+        porTecla: true,
+        aoResponder: function (tecla, rt) { processarRespostaDividida(tecla, rt); },
+    });
 
     mostrarInstrucoesDividida().then(function () {
         if (!isTesteDivididaRunning) return;
@@ -87,31 +99,17 @@ function mostrarInstrucoesDividida() {
         var painel = elDividida('div', 'instrucoes-dividida');
         var conteudo = elDividida('div', 'instrucoes-conteudo');
 
-        var p1 = elDividida('p');
-        p1.appendChild(elDividida('strong', null, 'Você verá figuras e ouvirá sons ao mesmo tempo.'));
-        conteudo.appendChild(p1);
-        conteudo.appendChild(elDividida('p', null, 'Sua tarefa é detectar os ALVOS:'));
-
+        var texto = TestesComum.criarTextoComNegrito;
+        texto(conteudo, 'p', [{ b: 'Você verá figuras e ouvirá sons ao mesmo tempo.' }]);
+        texto(conteudo, 'p', ['Sua tarefa é detectar os ALVOS:']);
         var alvos = elDividida('div', 'alvos-container');
-        var linhaVisual = elDividida('p');
-        linhaVisual.appendChild(elDividida('span', 'triangulo-exemplo'));
-        linhaVisual.appendChild(document.createTextNode(' '));
-        linhaVisual.appendChild(elDividida('strong', null, 'VISUAL:'));
-        linhaVisual.appendChild(document.createTextNode(' Triângulo branco → Pressione '));
-        linhaVisual.appendChild(elDividida('span', 'tecla-espaco', 'ESPAÇO'));
-        alvos.appendChild(linhaVisual);
-        var linhaAuditiva = elDividida('p');
-        linhaAuditiva.appendChild(document.createTextNode('🔊 '));
-        linhaAuditiva.appendChild(elDividida('strong', null, 'AUDITIVO:'));
-        linhaAuditiva.appendChild(document.createTextNode(' Som médio (400Hz) → Pressione '));
-        linhaAuditiva.appendChild(elDividida('span', 'tecla-enter', 'ENTER'));
-        alvos.appendChild(linhaAuditiva);
+        texto(alvos, 'p', [{ classe: 'triangulo-exemplo' }, ' ', { b: 'VISUAL:' }, ' Triângulo branco → Pressione ',
+            { classe: 'tecla-espaco', texto: 'ESPAÇO' }]);
+        texto(alvos, 'p', ['🔊 ', { b: 'AUDITIVO:' }, ' Som médio (400Hz) → Pressione ', { classe: 'tecla-enter', texto: 'ENTER' }]);
         conteudo.appendChild(alvos);
 
         var familiarizacao = elDividida('div', 'familiarizacao-container');
-        var titulo = elDividida('p');
-        titulo.appendChild(elDividida('strong', null, 'Primeiro, familiarize-se com os sons:'));
-        familiarizacao.appendChild(titulo);
+        texto(familiarizacao, 'p', [{ b: 'Primeiro, familiarize-se com os sons:' }]);
         var botoes = elDividida('div', 'botoes-som');
         [[200, 'Som Grave (200Hz)', ''], [400, 'Som ALVO (400Hz)', ' botao-som-alvo'], [800, 'Som Agudo (800Hz)', '']]
             .forEach(function (b) {
@@ -123,10 +121,7 @@ function mostrarInstrucoesDividida() {
         familiarizacao.appendChild(botoes);
         conteudo.appendChild(familiarizacao);
 
-        var ignore = elDividida('p');
-        ignore.appendChild(elDividida('strong', null, 'Ignore'));
-        ignore.appendChild(document.createTextNode(' outras figuras e sons!'));
-        conteudo.appendChild(ignore);
+        texto(conteudo, 'p', [{ b: 'Ignore' }, ' outras figuras e sons!']);
 
         painel.appendChild(conteudo);
         var iniciar = elDividida('button', 'botao-iniciar', 'Iniciar Teste');
@@ -209,27 +204,19 @@ function iniciarContagemRegressivaDividida(callback) {
     caixa.appendChild(texto);
     quadro.appendChild(caixa);
 
-    var cores = { 3: '#e74c3c', 2: '#f39c12', 1: '#27ae60' };
-    var contagem = 3;
-    var tick = cicloDividida.setInterval(function () {
-        if (contagem > 0) {
-            numero.textContent = String(contagem);
-            numero.style.color = cores[contagem];
-            contagem--;
-            return;
-        }
-        cicloDividida.limpar(tick);
-        numero.textContent = 'INICIAR! 🤹';
-        numero.style.color = '#27ae60';
-        texto.textContent = 'Vamos dividir a atenção!';
-        cicloDividida.setTimeout(function () {
-            if (caixa.parentNode) caixa.parentNode.removeChild(caixa);
-            var figura = document.createElement('div');
-            figura.id = 'figuraDiv';
-            quadro.appendChild(figura);
-            callback();
-        }, 1500);
-    }, 1000);
+    var passos = [
+        { t: 1000, texto: '3', cor: '#e74c3c' },
+        { t: 2000, texto: '2', cor: '#f39c12' },
+        { t: 3000, texto: '1', cor: '#27ae60' },
+        { t: 4000, texto: 'INICIAR! 🤹', cor: '#27ae60', legenda: 'Vamos dividir a atenção!' },
+    ];
+    TestesComum.contagemRegressiva(cicloDividida, { numero: numero, legenda: texto }, passos, 5500, function () {
+        if (caixa.parentNode) caixa.parentNode.removeChild(caixa);
+        var figura = document.createElement('div');
+        figura.id = 'figuraDiv';
+        quadro.appendChild(figura);
+        callback();
+    });
 }
 
 function gerarSequenciaEstimulosDividida(total) {
@@ -243,16 +230,7 @@ function gerarSequenciaEstimulosDividida(total) {
     var kinds = [];
     for (var k = 0; k < total; k++) kinds.push('distrator');
 
-    var candidatos = [];
-    for (var p = 2; p < total; p++) candidatos.push(p);
-    candidatos = TestesComum.embaralhar(candidatos);
-    var escolhidos = [];
-    for (var c = 0; c < candidatos.length && escolhidos.length < V + A; c++) {
-        var pos = candidatos[c];
-        var longe = escolhidos.every(function (q) { return Math.abs(q - pos) > MIN_GAP_DIVIDIDA; });
-        if (longe) escolhidos.push(pos);
-    }
-    escolhidos.sort(function (a, b) { return a - b; });
+    var escolhidos = TestesComum.posicoesEspacadas(2, total, V + A, MIN_GAP_DIVIDIDA);
     escolhidos.forEach(function (pos, idx) { kinds[pos] = tipos[idx]; });
 
     console.log('🎯 Sequência dividida: ' + V + ' visuais, ' + A + ' auditivos, ' +
@@ -286,11 +264,14 @@ function apresentarEstimulo() {
     var est = sequenciaEstimulosDividida[currentEstimulo];
     figuraAtualDividida = est.figura;
     somAtualDividida = est.som;
-    exibirFigura();
+    var mostrada = exibirFigura();
     tocarSom();
-    startTimeDividida = TestesComum.agora();
+    inicioAuditivoDividida = TestesComum.inicioEstimulo(false);
+    inicioVisualDividida = mostrada ? TestesComum.inicioEstimulo(true) : inicioAuditivoDividida;
+    startTimeDividida = inicioAuditivoDividida.mudanca;
     respostaVisualDetectada = false;
     respostaAuditivaDetectada = false;
+    if (respostasDividida) respostasDividida.novoEstimulo();
 
     console.log('🎯 ' + (currentEstimulo + 1) + '/' + totalEstimulosDividida + ': ' +
         est.figura + (est.figura === alvoVisual ? ' (ALVO)' : '') + ' + ' +
@@ -306,7 +287,7 @@ function apresentarEstimulo() {
 
 function exibirFigura() {
     var fig = document.getElementById('figuraDiv');
-    if (!fig || !isTesteDivididaRunning) return;
+    if (!fig || !isTesteDivididaRunning) return false;
     var left = Math.random() * 696;
     var top = Math.random() * 507;
     fig.style.position = 'absolute';
@@ -318,6 +299,7 @@ function exibirFigura() {
     if (figuraAtualDividida === alvoVisual) sextantesDividida[sextanteAtualDividida]++;
     fig.innerHTML = criarFormaCSS(figuraAtualDividida, 'white');
     fig.style.display = 'block';
+    return true;
 }
 
 // Só nomes e cores fixos da lista chegam aqui; nada de texto de fora.
@@ -334,18 +316,9 @@ function criarFormaCSS(forma, cor) {
     return '<div style="width:60px;height:60px;background:' + c + ';"></div>';
 }
 
-function processarRespostaDividida(event) {
-    if (!isTesteDivididaRunning) return;
-    var tecla = event.key;
-    if (tecla !== ' ' && tecla !== 'Enter') return;
-    event.preventDefault();
-    if (TestesComum.ehRepeticao(event)) return;
-    var rt = TestesComum.tempoDoEvento(event) - startTimeDividida;
-    // Toque feito antes deste estímulo surgir (entregue atrasado): não é resposta a ele.
-    if (rt < 0) return;
-
+// Uma resposta ao estímulo atual: cada tecla vale uma vez por estímulo (ver ouvirRespostas).
+function processarRespostaDividida(tecla, rt) {
     if (tecla === ' ') {
-        if (respostaVisualDetectada) return;
         respostaVisualDetectada = true;
         if (figuraAtualDividida === alvoVisual) {
             acertosVisuaisDividida++;
@@ -359,7 +332,6 @@ function processarRespostaDividida(event) {
         return;
     }
 
-    if (respostaAuditivaDetectada) return;
     respostaAuditivaDetectada = true;
     if (somAtualDividida === alvoAuditivo) {
         acertosAuditivosDividida++;
@@ -391,11 +363,6 @@ function pararTesteDividida() {
     }
 }
 
-function taxaCanalDividida(a, e, o) {
-    var soma = a + e + o;
-    return soma > 0 ? a / soma * 100 : 0;
-}
-
 function finalizarTesteDividida() {
     if (testeJaFinalizadoDividida) {
         console.warn('⚠️ DIVIDIDA: finalizarTeste já foi chamado, ignorando...');
@@ -410,11 +377,16 @@ function finalizarTesteDividida() {
     var duracao = (typeof window._dividStartTime === 'number')
         ? Math.round((TestesComum.agora() - window._dividStartTime) / 1000) : 0;
 
-    var V = taxaCanalDividida(acertosVisuaisDividida, errosVisuaisDividida, omissoesVisuaisDividida);
-    var A = taxaCanalDividida(acertosAuditivosDividida, errosAuditivosDividida, omissoesAuditivasDividida);
-    var G = (V + A) / 2;
-    var tempos = temposReacaoVisuaisDividida.concat(temposReacaoAuditivosDividida);
-    var tempoMedio = TestesComum.media(tempos);
+    var p = TestesComum.pontuacao.dividida({
+        acertosVisuais: acertosVisuaisDividida, acertosAuditivos: acertosAuditivosDividida,
+        errosVisuais: errosVisuaisDividida, errosAuditivos: errosAuditivosDividida,
+        omissoesVisuais: omissoesVisuaisDividida, omissoesAuditivas: omissoesAuditivasDividida,
+        temposVisuais: temposReacaoVisuaisDividida, temposAuditivos: temposReacaoAuditivosDividida,
+    });
+    var V = p.taxaVisual;
+    var A = p.taxaAuditiva;
+    var G = p.taxaAcerto;
+    var tempoMedio = p.tempoMedio;
 
     console.log('📊 Visual: ' + acertosVisuaisDividida + ' acertos, ' + errosVisuaisDividida + ' erros, ' +
         omissoesVisuaisDividida + ' omissões (' + V.toFixed(1) + '%)');
@@ -434,7 +406,7 @@ function finalizarTesteDividida() {
         errosAuditivos: errosAuditivosDividida,
         omissoesVisuais: omissoesVisuaisDividida,
         omissoesAuditivas: omissoesAuditivasDividida,
-        totalAcertos: acertosVisuaisDividida + acertosAuditivosDividida,
+        totalAcertos: p.totalAcertos,
         taxaAcerto: G,
         tempoMedio: tempoMedio,
         duracaoTeste: duracao,

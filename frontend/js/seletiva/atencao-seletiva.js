@@ -27,6 +27,8 @@ var preloadFigurasSeletiva = Promise.all(animais.map(function (nome) {
 });
 
 var removerTeclasSeletiva = null;
+var respostasSeletiva = null;
+var inicioAnimalSeletiva = null;
 var resolverInstrucoesSeletiva = null;
 var wallStartSeletiva = 0;
 
@@ -119,7 +121,15 @@ async function startTesteSeletiva() {
 
     var botaoInicio = document.getElementById('startSeletiva');
     if (botaoInicio) botaoInicio.style.display = 'none';
-    removerTeclasSeletiva = cicloSeletiva.ouvirTeclas(checkResponse);
+    // Antes do primeiro animal um Espaço é alarme falso (o relógio conta do zero).
+    inicioAnimalSeletiva = { mudanca: 0, quadro: null };
+    respostasSeletiva = TestesComum.ouvirRespostas(cicloSeletiva, {
+        tecla: function (event) { return event.key === ' ' ? ' ' : null; },
+        ativo: function () { return isTestRunningSeletiva; },
+        inicio: function () { return inicioAnimalSeletiva; },
+        aoResponder: function (tecla, rt) { checkResponse(rt); },
+    });
+    removerTeclasSeletiva = respostasSeletiva.remover;
     isTestRunningSeletiva = true;
     if (typeof mostrarBotoesControle === 'function') mostrarBotoesControle();
 
@@ -152,40 +162,28 @@ function iniciarContagemSeletiva() {
         'font-size: 28px; margin-top: 20px; color: #34495e;');
     if (quadro) quadro.appendChild(caixa);
 
-    var contador = CONFIG_SELETIVA.contagemRegressiva;
-    var ticks = 0;
-    var contagem = cicloSeletiva.setInterval(function () {
-        ticks++;
-        if (ticks <= CONFIG_SELETIVA.contagemRegressiva) {
-            var valor = contador - ticks + 1;
-            digito.textContent = String(valor);
-            digito.style.color = CORES_CONTAGEM_SELETIVA[valor] || '#2c3e50';
-            digito.style.transform = 'scale(1.3)';
-            console.log('⏳ ' + valor);
-            cicloSeletiva.setTimeout(function () { digito.style.transform = 'scale(1)'; }, 300);
-            return;
-        }
-        cicloSeletiva.limpar(contagem);
-        console.log('🚀 TESTE INICIADO!');
-        digito.textContent = 'INICIAR! 🎯';
-        digito.style.color = '#27ae60';
-        digito.style.fontSize = '72px';
-        legenda.textContent = 'Cuidado com os leões!!... 🦁🦁🦁';
+    var n = CONFIG_SELETIVA.contagemRegressiva;
+    var passos = [];
+    for (var i = 1; i <= n; i++) {
+        var valor = n - i + 1;
+        passos.push({ t: 1000 * i, texto: String(valor), cor: CORES_CONTAGEM_SELETIVA[valor] || '#2c3e50', pulso: true, log: '⏳ ' + valor });
+    }
+    passos.push({ t: 1000 * (n + 1), texto: 'INICIAR! 🎯', cor: '#27ae60', tamanho: '72px',
+        legenda: 'Cuidado com os leões!!... 🦁🦁🦁', log: '🚀 TESTE INICIADO!' });
 
+    TestesComum.contagemRegressiva(cicloSeletiva, { numero: digito, legenda: legenda }, passos, 1000 * (n + 2), function () {
+        caixa.remove();
+        mostrarBannerSeletiva(quadro);
         cicloSeletiva.setTimeout(function () {
-            caixa.remove();
-            mostrarBannerSeletiva(quadro);
-            cicloSeletiva.setTimeout(function () {
-                removerElementoSeletiva('bannerSeletiva');
-                if (testeJaFinalizado || !isTestRunningSeletiva) {
-                    // Parado durante a contagem: nenhum animal, nenhum timer de fim.
-                    cicloSeletiva.encerrar();
-                    return;
-                }
-                aguardarFigurasSeletiva(iniciarAnimaisSeletiva);
-            }, 1000);
+            removerElementoSeletiva('bannerSeletiva');
+            if (testeJaFinalizado || !isTestRunningSeletiva) {
+                // Parado durante a contagem: nenhum animal, nenhum timer de fim.
+                cicloSeletiva.encerrar();
+                return;
+            }
+            aguardarFigurasSeletiva(iniciarAnimaisSeletiva);
         }, 1000);
-    }, 1000);
+    });
 }
 
 function mostrarBannerSeletiva(quadro) {
@@ -272,7 +270,9 @@ function showNextAnimal() {
     quadranteAtualSeletiva = TestesComum.sextante(left, top);
     if (animal === 'leao') quadrantesSeletiva[quadranteAtualSeletiva]++;
 
-    startTimeSeletiva = TestesComum.agora();
+    inicioAnimalSeletiva = TestesComum.inicioEstimulo(!!img);
+    startTimeSeletiva = inicioAnimalSeletiva.mudanca;
+    if (respostasSeletiva) respostasSeletiva.novoEstimulo();
 
     if (!firstCall && previousAnimal === 'leao' && !respondeuAnimalAnterior) {
         omissoesSeletiva++;
@@ -284,16 +284,8 @@ function showNextAnimal() {
     respondeuAnimalAnterior = false;
 }
 
-function checkResponse(event) {
-    if (!isTestRunningSeletiva || event.key !== ' ') return;
-    event.preventDefault();
-    // Espaço segurado conta uma vez só.
-    if (TestesComum.ehRepeticao(event)) return;
-    if (respondeuAnimalAnterior) return;
-
-    var rt = TestesComum.tempoDoEvento(event) - startTimeSeletiva;
-    // Toque feito antes deste animal surgir (entregue atrasado): não é resposta a ele.
-    if (!firstCall && rt < 0) return;
+// Uma resposta a este animal (a primeira; ver ouvirRespostas), rt em ms.
+function checkResponse(rt) {
     respondeuAnimalAnterior = true;
 
     if (currentAnimal === 'leao') {
@@ -345,13 +337,14 @@ function endTesteSeletiva(abandonado = false) {
         ? Math.round((TestesComum.agora() - window._seletStartTime) / 1000)
         : cfg.duracaoSegundos;
 
+    var p = pontuacaoSeletiva();
     resultadosSeletiva = {
-        acertos: acertosSeletiva,
-        erros: errosSeletiva,
-        omissoes: totalLeoes - acertosSeletiva,
-        totalLeoes: totalLeoes,
-        taxaAcerto: totalLeoes > 0 ? acertosSeletiva / totalLeoes * 100 : 0,
-        tempoMedio: TestesComum.media(temposReacaoSeletiva),
+        acertos: p.acertos,
+        erros: p.erros,
+        omissoes: p.omissoes,
+        totalLeoes: p.totalLeoes,
+        taxaAcerto: p.taxaAcerto,
+        tempoMedio: p.tempoMedio,
         temposReacao: temposReacaoSeletiva.slice(),
         duracaoTeste: duracao,
         quadrantesLeoes: TestesComum.copiarSextantes(quadrantesSeletiva),
@@ -371,15 +364,20 @@ function calcularDesvioPadraoSeletiva(array) {
     return TestesComum.desvioPadrao(array);
 }
 
+function pontuacaoSeletiva() {
+    return TestesComum.pontuacao.seletiva({
+        acertos: acertosSeletiva, erros: errosSeletiva, totalLeoes: totalLeoes, tempos: temposReacaoSeletiva,
+    });
+}
+
 function gerarAnaliseCognitivaSeletiva() {
     var cfg = CONFIG_SELETIVA || obterConfigSeletiva();
     var faixa = cfg.faixa;
-    var respostas = acertosSeletiva + errosSeletiva;
-    var taxaAcerto = totalLeoes > 0 ? acertosSeletiva / totalLeoes * 100 : 0;
-    var taxaAlarme = respostas > 0 ? errosSeletiva / respostas * 100 : 0;
-    var omissoes = totalLeoes - acertosSeletiva;
-    var taxaOmissao = totalLeoes > 0 ? omissoes / totalLeoes * 100 : 0;
-    var media = TestesComum.media(temposReacaoSeletiva);
+    var p = pontuacaoSeletiva();
+    var taxaAcerto = p.taxaAcerto;
+    var taxaAlarme = p.taxaAlarme;
+    var taxaOmissao = p.taxaOmissao;
+    var media = p.tempoMedio;
 
     console.log('');
     console.log('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO SELETIVA');
@@ -415,7 +413,7 @@ function gerarAnaliseCognitivaSeletiva() {
     console.log(ini[0] + ' ' + ini[1] + ' (' + taxaAlarme.toFixed(1) + '%) - ' + ini[2]);
 
     if (temposReacaoSeletiva.length > 5) {
-        var cv = media > 0 ? calcularDesvioPadraoSeletiva(temposReacaoSeletiva) / media * 100 : 0;
+        var cv = p.cv;
         var con;
         if (cv < 15) con = ['✅', 'ALTA', 'Desempenho estável'];
         else if (cv < 25) con = ['✅', 'MODERADA', 'Flutuações dentro do esperado'];

@@ -4,6 +4,8 @@
 
 var cicloSustentada = TestesComum.criarCiclo('testeSustentada', aoAbandonarSustentada);
 var removerTeclaSustentada = null;
+var respostasSustentada = null;
+var inicioEstimuloSustentada = null;
 var estimuloAtualSustentada = null;   // { tipo, sextante, contado, omissao }
 var finalizadoSustentada = false;
 var COLUNAS_GRADE_SUSTENTADA = 18;
@@ -37,7 +39,16 @@ function prepararInterfaceSustentada() {
     if (botao) botao.style.display = 'none';
     prepararQuadroEstimulosSustentada();
     if (removerTeclaSustentada) removerTeclaSustentada();
-    removerTeclaSustentada = cicloSustentada.ouvirTeclas(processarRespostaSustentada, false);
+    inicioEstimuloSustentada = null;
+    // Toques só contam com a flag de execução ligada; um toque feito antes do estímulo surgir
+    // (entregue atrasado) não é resposta a ele.
+    respostasSustentada = TestesComum.ouvirRespostas(cicloSustentada, {
+        tecla: function (event) { return event.code === 'Space' ? 'Space' : null; },
+        ativo: function () { return testeAtivoSustentada; },
+        inicio: function () { return inicioEstimuloSustentada; },
+        aoResponder: function (tecla, rt, momento) { processarRespostaSustentada(rt, momento); },
+    });
+    removerTeclaSustentada = respostasSustentada.remover;
     cicloSustentada.setTimeout(function () {
         mostrarInstrucoesSustentada(iniciarContagemRegressivaSustentada);
     }, 1000);
@@ -99,27 +110,16 @@ function iniciarContagemRegressivaSustentada() {
     caixa.appendChild(numero);
     quadro.appendChild(caixa);
 
-    var valores = [3, 2, 1];
-    var passo = 0;
-    var tick = cicloSustentada.setInterval(function () {
-        if (passo < valores.length) {
-            var v = valores[passo];
-            numero.textContent = String(v);
-            numero.style.color = v === 1 ? '#27ae60' : 'white';
-            numero.style.transform = 'scale(1.3)';
-            cicloSustentada.setTimeout(function () { numero.style.transform = 'scale(1)'; }, 300);
-            passo++;
-            return;
-        }
-        cicloSustentada.limpar(tick);
-        numero.textContent = 'INICIAR!';
-        numero.style.color = '#27ae60';
-        numero.style.transform = 'scale(1.4)';
-        cicloSustentada.setTimeout(function () {
-            if (caixa.parentNode) caixa.parentNode.removeChild(caixa);
-            iniciarSequenciaEstimulosSustentada();
-        }, 1000);
-    }, 1000);
+    var passos = [
+        { t: 1000, texto: '3', cor: 'white', pulso: true },
+        { t: 2000, texto: '2', cor: 'white', pulso: true },
+        { t: 3000, texto: '1', cor: '#27ae60', pulso: true },
+        { t: 4000, texto: 'INICIAR!', cor: '#27ae60', escala: 1.4 },
+    ];
+    TestesComum.contagemRegressiva(cicloSustentada, { numero: numero }, passos, 5000, function () {
+        if (caixa.parentNode) caixa.parentNode.removeChild(caixa);
+        iniciarSequenciaEstimulosSustentada();
+    });
 }
 
 function iniciarSequenciaEstimulosSustentada() {
@@ -178,7 +178,9 @@ function executarLoopEstimulosSustentada() {
         posicaoAtual = exibirEstimulo(tipo);
         totalEstimulos++;
         respostaDetectadaSustentada = false;
-        tempoInicioEstimulo = TestesComum.agora();
+        inicioEstimuloSustentada = TestesComum.inicioEstimulo(tipo === 'alvo' || tipo === 'distrator');
+        tempoInicioEstimulo = inicioEstimuloSustentada.mudanca;
+        if (respostasSustentada) respostasSustentada.novoEstimulo();
         var est = {
             tipo: tipo,
             sextante: posicaoAtual ? posicaoAtual.sextante : null,
@@ -303,19 +305,10 @@ function escolherPosicaoUniforme(sextante) {
     return { coluna: coluna, linha: linha };
 }
 
-function processarRespostaSustentada(event) {
-    if (!testeAtivoSustentada) return;
-    if (event.code !== 'Space') return;
-    event.preventDefault();
-    // Tecla segurada: só o primeiro toque vale.
-    if (TestesComum.ehRepeticao(event)) return;
-    if (respostaDetectadaSustentada) return;
-
+// A resposta ao estímulo atual (uma por estímulo, ver ouvirRespostas): rt em ms e o momento
+// do toque no relógio monotônico.
+function processarRespostaSustentada(rt, momento) {
     var cfg = CONFIG_SUSTENTADA;
-    var momento = TestesComum.tempoDoEvento(event);
-    var rt = momento - tempoInicioEstimulo;
-    // Toque feito antes deste estímulo surgir (entregue atrasado): não é resposta a ele.
-    if (rt < 0) return;
     var est = estimuloAtualSustentada;
     respostaDetectadaSustentada = true;
     console.log('RESPOSTA: Tipo=' + tipoEstimuloAtual + ' | ' + Math.round(rt) + 'ms');
@@ -376,8 +369,15 @@ function finalizarTesteSustentada() {
     exibirResultadosFinais();
 }
 
+function pontuacaoSustentada() {
+    return TestesComum.pontuacao.sustentada({
+        acertos: acertos, impulsivas: respostasImpulsivas, opositorias: respostasOpositorias, omissoes: omissoes,
+        alvos: estimulosAlvo, tempos: temposReacaoSustentada, negligencias: negligencias,
+    });
+}
+
 function taxaSustentada() {
-    return estimulosAlvo > 0 ? acertos / estimulosAlvo * 100 : 0;
+    return pontuacaoSustentada().taxaAcerto;
 }
 
 function calcularEstatisticasFinais() {
@@ -508,13 +508,14 @@ function salvarResultadoTesteSustentada() {
         var d = desempenhoPorSextante[k];
         sextantes[k] = { acertos: d.acertos, omissoes: d.omissoes, negligencias: d.negligencias, alvos: d.alvos };
     });
+    var p = pontuacaoSustentada();
     resultadosSustentada = {
-        taxaAcerto: TestesComum.arredondar1(taxaSustentada()),
-        acertos: acertos,
-        erros: respostasImpulsivas + respostasOpositorias,
-        omissoes: omissoes,
-        totalAlvos: estimulosAlvo,
-        tempoMedio: TestesComum.arredondar1(TestesComum.media(temposReacaoSustentada)),
+        taxaAcerto: TestesComum.arredondar1(p.taxaAcerto),
+        acertos: p.acertos,
+        erros: p.erros,
+        omissoes: p.omissoes,
+        totalAlvos: p.totalAlvos,
+        tempoMedio: TestesComum.arredondar1(p.tempoMedio),
         duracaoTeste: Math.floor((fimTeste - inicioTeste) / 1000),
         negligencias: negligencias,
         impulsividade: respostasImpulsivas,

@@ -1,8 +1,8 @@
 // Shared steps of the flow tests. The five attention tests are kept off the page
 // (their scripts answer 404) and stood in for by their running flags, counters and
 // stop functions, set from the test code, as the control buttons read them by name.
+// The shared engine stays: the buttons take the five tests' table and partial records from it.
 const TEST_SCRIPTS = [
-  '/js/testes-comum.js',
   '/js/concentrada/variaveis-concentrada.js', '/js/concentrada/atencao-concentrada.js',
   '/js/seletiva/variaveis-seletiva.js', '/js/seletiva/atencao-seletiva.js',
   '/js/dividida/variaveis-dividida.js', '/js/dividida/atencao-dividida.js',

@@ -1,6 +1,6 @@
 // Concentrated attention: whole runs under the fake clock, the record, the stop paths.
 const { test, expect } = require('../support/fixtures');
-const { abrirTeste, media, desvio, linhasDesde } = require('./apoio');
+const { abrirTeste, media, linhasDesde } = require('./apoio');
 
 const CERTA = { left: 'ArrowLeft', right: 'ArrowRight', top: 'ArrowUp', bottom: 'ArrowDown' };
 const OUTRO_LADO = { left: 'ArrowRight', right: 'ArrowLeft', top: 'ArrowDown', bottom: 'ArrowUp' };
@@ -81,7 +81,8 @@ test.describe('whole runs', () => {
       totalTentativas: 60,
       taxaAcerto: expect.closeTo(acertos / 60 * 100, 9),
       tempoMedio: expect.closeTo(media(tempos), 9),
-      variabilidadeRT: expect.closeTo(desvio(tempos), 9),
+      // population SD of the 43 scripted times
+      variabilidadeRT: expect.closeTo(151.9742869145307, 9),
       temposReacao: tempos,
       duracaoTeste: 156,
       faixaEtaria: 'adulto',
@@ -96,7 +97,7 @@ test.describe('whole runs', () => {
       '🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO CONCENTRADA',
       `📊 Acurácia: ${(acertos / 60 * 100).toFixed(1)}%`,
       `⏱️ Tempo médio: ${Math.round(media(tempos))}ms`,
-      `📈 Variabilidade: ${Math.round(desvio(tempos))}ms`,
+      '📈 Variabilidade: 152ms',
       '🎂 Faixa: adulto | Diferença: 6px | Janela: 1500ms',
     ]);
     expect(analise).toContain('🔍 HIPÓTESE CLÍNICA:');
@@ -216,16 +217,14 @@ test.describe('start guard and stop paths', () => {
     await iniciar(page);
     await expect(page.locator('#startConcentrada')).toBeHidden();
     expect(await page.evaluate(() => isTestRunningConc)).toBe(true);
-    await page.evaluate(() => (typeof pararTeste === 'function' ? pararTeste() : pararTesteConcentrada()));
-    const r = await page.evaluate(() => ({ reg: resultadosQOA.concentrada, log: (window.historicoExecucoes || {}).concentrada }));
+    await page.evaluate(() => pararTeste());
+    const r = await page.evaluate(() => ({ reg: resultadosQOA.concentrada, log: historicoExecucoes.concentrada }));
     expect(r.reg).toEqual({
       acertos: 0, erros: 0, omissoes: 0, totalTentativas: 0, taxaAcerto: 0, tempoMedio: 0, variabilidadeRT: 0, temposReacao: [],
       duracaoTeste: 0, faixaEtaria: 'adulto', diferenciaLinhas: 6, janelaResposta: 1500, abandonado: true, statusTeste: 'ABANDONADO',
     });
     expect(r.log).toBeUndefined();
-    if (await page.evaluate(() => typeof pararTeste === 'function')) {
-      await expect(page.locator('#testeConcentrada #proximoTesteDinamico')).toHaveCount(1);
-    }
+    await expect(page.locator('#testeConcentrada #proximoTesteDinamico')).toHaveCount(1);
     expect(consoleLines).toContain('🛑 TESTE CONCENTRADA PARADO PELO USUÁRIO');
     expect(consoleLines).toContain('📌 PERFIL: Déficit de discriminação visual');
     // Space after the stop starts nothing
@@ -242,14 +241,14 @@ test.describe('start guard and stop paths', () => {
     await page.keyboard.press(CERTA[trials[0].target]);
     await page.clock.runFor(1300 + 600 + 500 + 100); // into the second trial's window
     await page.keyboard.press(OUTRO_LADO[trials[1].target]);
-    await page.evaluate(() => (typeof pararTeste === 'function' ? pararTeste() : pararTesteConcentrada()));
+    await page.evaluate(() => pararTeste());
     await page.clock.runFor(10000);
     const r = await page.evaluate(() => ({
-      dados: trialDataConc.length, reg: resultadosQOA.concentrada, log: (window.historicoExecucoes || {}).concentrada,
+      dados: trialDataConc.length, reg: resultadosQOA.concentrada, log: historicoExecucoes.concentrada,
     }));
     expect(r.dados).toBe(1);
     expect(r.reg).toMatchObject({ acertos: 1, erros: 0, totalTentativas: 1, temposReacao: [200], statusTeste: 'ABANDONADO', abandonado: true, duracaoTeste: 3 });
-    if (r.log) expect(r.log.map((e) => [e.motivo, e.dados.statusTeste, e.dados.totalTentativas])).toEqual([['PARADO', 'PARADO', 1]]);
+    expect(r.log.map((e) => [e.motivo, e.dados.statusTeste, e.dados.totalTentativas])).toEqual([['PARADO', 'PARADO', 1]]);
     await page.evaluate(() => endTesteConcentrada());
     expect(consoleLines).toContain('⚠️ CONCENTRADA: endTest já foi chamado, ignorando...');
     expect(await page.evaluate(() => resultadosQOA.concentrada.statusTeste)).toBe('ABANDONADO');
@@ -259,8 +258,7 @@ test.describe('start guard and stop paths', () => {
     await abrirTeste(page, openPage, { tela: 'testeConcentrada' });
     await iniciar(page);
     await page.evaluate(() => {
-      if (typeof bypassarTestes === 'function') bypassarTestes();
-      else { pararTesteConcentrada(); document.getElementById('testeConcentrada').style.display = 'none'; document.getElementById('testeSeletiva').style.display = 'block'; }
+      bypassarTestes();
     });
     await expect(page.locator('#testeConcentrada')).toBeHidden();
     await page.keyboard.press('Space');

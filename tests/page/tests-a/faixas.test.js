@@ -2,7 +2,7 @@
 const { test, expect } = require('../support/fixtures');
 const { abrirTeste } = require('./apoio');
 
-// "Today" is 2026-03-10 (see apoio.js).
+// "Today" is 2026-03-10 (the fake clock of the test screens).
 const CASOS = [
   { caso: '5 years', data: '2021-03-10', faixa: 'adulto', anos: 5 },
   { caso: 'exactly 6 years', data: '2020-03-10', faixa: 'crianca', anos: 6 },
@@ -34,7 +34,6 @@ test('every settings function takes the same band and years for each age', async
     else localStorage.setItem('dataNascimento', data);
     const porFuncao = {};
     for (const nome of funcoes) {
-      if (typeof window[nome] !== 'function') continue;
       const cfg = window[nome]();
       porFuncao[nome] = { chaves: Object.keys(cfg), cfg };
     }
@@ -43,7 +42,7 @@ test('every settings function takes the same band and years for each age', async
 
   resultados.forEach((porFuncao, i) => {
     const { caso, faixa, anos } = CASOS[i];
-    expect(Object.keys(porFuncao), caso).toEqual(expect.arrayContaining(['obterConfigConcentrada', 'obterConfigSeletiva']));
+    expect(Object.keys(porFuncao), caso).toEqual(FUNCOES);
     for (const [nome, { chaves, cfg }] of Object.entries(porFuncao)) {
       expect(chaves.slice(0, 2), `${nome} ${caso}`).toEqual(['faixa', 'idadeAnos']);
       expect({ faixa: cfg.faixa, idadeAnos: cfg.idadeAnos }, `${nome} ${caso}`).toEqual({ faixa, idadeAnos: anos });
@@ -56,19 +55,6 @@ test('every settings function takes the same band and years for each age', async
     expect(sel.chaves).toEqual(['faixa', 'idadeAnos', ...Object.keys(SEL.adulto)]);
     expect(sel.cfg).toEqual({ faixa, idadeAnos: anos, ...SEL[faixa] });
   });
-});
-
-test('the band rule holds without the form script as well', async ({ page, openPage }) => {
-  await abrirTeste(page, openPage, { dataNascimento: null });
-  const faixas = await page.evaluate((casos) => {
-    window.calcularIdade = undefined;
-    return casos.map(({ data }) => {
-      if (data === null) localStorage.removeItem('dataNascimento');
-      else localStorage.setItem('dataNascimento', data);
-      return TestesComum.obterIdadeFaixa();
-    });
-  }, CASOS);
-  expect(faixas).toEqual(CASOS.map(({ faixa, anos }) => ({ faixa, idadeAnos: anos })));
 });
 
 test('band of unusual ages: future date and non-numbers give adulto', async ({ page, openPage }) => {
@@ -98,7 +84,7 @@ test('sextants, shuffling and statistics of the shared helper', async ({ page, o
       desvio: TestesComum.desvioPadrao([2, 4, 4, 4, 5, 5, 7, 9]),
       um: TestesComum.desvioPadrao([300]),
       arred: [TestesComum.arredondar1(432.46), TestesComum.arredondar1(0.25), TestesComum.arredondar1(35)],
-      conc: typeof shuffleArrayConc === 'function' && shuffleArrayConc(copia).length,
+      conc: shuffleArrayConc(copia).length,
     };
   });
   expect(r.sextantes).toEqual(['S1', 'S1', 'S2', 'S2', 'S3', 'S3', 'S4', 'S5', 'S6']);

@@ -1,7 +1,7 @@
 // Selective attention: whole runs under the fake clock, the record, the stop paths,
 // the screen-left-early mend and the console analysis.
 const { test, expect } = require('../support/fixtures');
-const { abrirTeste, media, desvio, sextante, linhasDesde } = require('./apoio');
+const { abrirTeste, media, linhasDesde } = require('./apoio');
 
 const CAMPOS = ['acertos', 'erros', 'omissoes', 'totalLeoes', 'taxaAcerto', 'tempoMedio', 'temposReacao', 'duracaoTeste',
   'quadrantesLeoes', 'acertosPorQuadrante', 'faixaEtaria', 'intervaloAnimal', 'abandonado', 'statusTeste'];
@@ -38,7 +38,10 @@ test.describe('whole runs', () => {
     await page.clock.runFor(5000); // the first animal, 8 s after the instructions
 
     let acertos = 0; let erros = 1; let leoes = 0; let naoLeoes = 0;
-    const tempos = []; const quadLeoes = { ...ZERO }; const quadAcertos = { ...ZERO };
+    const tempos = [];
+    // where this seeded run's 55 lions fell, and the 29 that were hit
+    const quadLeoes = { S1: 6, S2: 12, S3: 11, S4: 9, S5: 11, S6: 6 };
+    const quadAcertos = { S1: 3, S2: 9, S3: 3, S4: 5, S5: 7, S6: 2 };
     let segurando = false; let ultimo = null;
     for (let k = 0; k < 270; k++) {
       const s = await estado(page);
@@ -50,8 +53,6 @@ test.describe('whole runs', () => {
       ultimo = s;
       let gasto = 0;
       const em = async (t) => { await page.clock.runFor(t - gasto); gasto = t; };
-      const q = sextante(s.left, s.top);
-      if (s.animal === 'leao') quadLeoes[q]++;
       if (segurando) {
         // the Space held since the previous lion repeats here: one press, no answer
         if (s.animal === 'leao') leoes++;
@@ -64,7 +65,7 @@ test.describe('whole runs', () => {
         if (rt !== null) {
           await em(rt);
           if (j % 5 === 2) { await page.keyboard.down(' '); segurando = true; } else await page.keyboard.press(' ');
-          acertos++; tempos.push(rt); quadAcertos[q]++;
+          acertos++; tempos.push(rt);
           expect((await estado(page)).visivel).toBe(false);
           if (j % 5 === 0) { await em(rt + 50); await page.keyboard.press(' '); }
         }
@@ -111,8 +112,8 @@ test.describe('whole runs', () => {
     const textoVel = { '🚀 RÁPIDA': 'Processamento superior', '✅ NORMAL': 'Dentro da normalidade', '⚠️ LENTA': 'Processamento reduzido', '❌ MUITO LENTA': 'Lentificação significativa' }[vel];
     expect(analise).toContain(`${vel} (${Math.round(m)}ms) - ${textoVel} para faixa adulto`);
     expect(analise.some((l) => l.includes(`(${fa.toFixed(1)}%)`))).toBe(true);
-    const cv = desvio(tempos) / media(tempos) * 100;
-    expect(analise.some((l) => l.includes(`(CV: ${cv.toFixed(1)}%)`))).toBe(true);
+    // the 29 scripted times of this seeded run: SD / mean = 38.46 %
+    expect(analise.some((l) => l.includes('(CV: 38.5%)'))).toBe(true);
 
     // congratulation overlay, then the way on
     await expect(page.locator('#quadroSeletiva #telaParabens')).toBeVisible();
@@ -232,10 +233,10 @@ test.describe('start guard, stops and leaving the screen', () => {
     await page.clock.runFor(1500);
     await page.keyboard.press(' ');
     await page.clock.runFor(500);
-    await page.evaluate(() => (typeof pararTeste === 'function' ? pararTeste() : pararTesteSeletiva()));
-    const r = await page.evaluate(() => ({ reg: resultadosQOA.seletiva, log: (window.historicoExecucoes || {}).seletiva }));
+    await page.evaluate(() => pararTeste());
+    const r = await page.evaluate(() => ({ reg: resultadosQOA.seletiva, log: historicoExecucoes.seletiva }));
     expect(r.reg).toMatchObject({ acertos: 0, erros: 1, omissoes: 0, totalLeoes: 0, taxaAcerto: 0, tempoMedio: 0, duracaoTeste: 270, quadrantesLeoes: ZERO, abandonado: true, statusTeste: 'ABANDONADO' });
-    if (r.log) expect(r.log.map((e) => [e.motivo, e.dados.erros])).toEqual([['PARADO', 1]]);
+    expect(r.log.map((e) => [e.motivo, e.dados.erros])).toEqual([['PARADO', 1]]);
     expect(consoleLines).toContain('🛑 TESTE SELETIVA PARADO PELO USUÁRIO');
     await expect(page.locator('#telaParabens')).toBeVisible();
     const parabens = () => page.evaluate(() => {
@@ -273,11 +274,11 @@ test.describe('start guard, stops and leaving the screen', () => {
       if (s.animal === 'leao') { await page.clock.runFor(300); await page.keyboard.press(' '); acertos++; await page.clock.runFor(700); } else await page.clock.runFor(1000);
     }
     const leoes = await page.evaluate(() => totalLeoes);
-    await page.evaluate(() => (typeof pararTeste === 'function' ? pararTeste() : pararTesteSeletiva()));
-    const r = await page.evaluate(() => ({ reg: resultadosQOA.seletiva, log: (window.historicoExecucoes || {}).seletiva }));
+    await page.evaluate(() => pararTeste());
+    const r = await page.evaluate(() => ({ reg: resultadosQOA.seletiva, log: historicoExecucoes.seletiva }));
     expect(r.reg).toMatchObject({ acertos: 1, totalLeoes: leoes, omissoes: leoes - 1, statusTeste: 'ABANDONADO' });
     expect(await page.evaluate(() => omissoesSeletiva)).toBe(leoes - 1);
-    if (r.log) expect(r.log[0].dados).toMatchObject({ acertos: 1, omissoes: leoes - 1, totalLeoes: leoes, statusTeste: 'PARADO' });
+    expect(r.log[0].dados).toMatchObject({ acertos: 1, omissoes: leoes - 1, totalLeoes: leoes, statusTeste: 'PARADO' });
   });
 
   for (const caminho of ['skip', 'back']) {
@@ -286,21 +287,19 @@ test.describe('start guard, stops and leaving the screen', () => {
       await page.click('#startSeletiva');
       await expect(page.locator('#instrucoesSeletiva')).toBeVisible();
       await page.evaluate((c) => {
-        const fn = c === 'skip' ? window.bypassarTestes : window.voltarTeste;
-        if (typeof fn === 'function') fn();
-        else document.getElementById('testeSeletiva').style.display = 'none';
+        if (c === 'skip') bypassarTestes(); else voltarTeste();
       }, caminho);
       await expect(page.locator('#testeSeletiva')).toBeHidden();
       await expect(page.locator('#instrucoesSeletiva')).toHaveCount(0);
       await page.keyboard.press(' ');
       await page.clock.runFor(30000);
       const r = await page.evaluate(() => ({
-        rodando: isTestRunningSeletiva, erros: errosSeletiva, leoes: totalLeoes, reg: (window.resultadosQOA || {}).seletiva,
+        rodando: isTestRunningSeletiva, erros: errosSeletiva, leoes: totalLeoes, reg: resultadosQOA.seletiva,
         contagem: !!document.getElementById('contagemSeletiva'),
       }));
       expect(r).toEqual({ rodando: false, erros: 0, leoes: 0, reg: undefined, contagem: false });
       expect(consoleLines.some((l) => l.startsWith('🎯 ENDTEST SELETIVA'))).toBe(false);
-      if (caminho === 'skip' && await page.evaluate(() => Array.isArray(window._testesNavegadosSemIniciar))) {
+      if (caminho === 'skip') {
         expect(await page.evaluate(() => window._testesNavegadosSemIniciar)).toEqual(['seletiva']);
       }
     });
@@ -372,9 +371,9 @@ test.describe('console analysis', () => {
     const tempos = [300, 350, 400, 450, 500, 550];
     await terminarCom(page, { acertos: 6, erros: 0, leoes: 8, tempos, quad: { S1: 4, S5: 4 }, quadAc: { S1: 4, S5: 2 } });
     const a = linhasDesde(consoleLines, '🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO SELETIVA');
-    const cv = (desvio(tempos) / media(tempos) * 100).toFixed(1);
+    // SD 85.39 over a mean of 425
     expect(a).toContain('📈 CONSISTÊNCIA ATENCIONAL:');
-    expect(a).toContain(`✅ MODERADA (CV: ${cv}%) - Flutuações dentro do esperado`);
+    expect(a).toContain('✅ MODERADA (CV: 20.1%) - Flutuações dentro do esperado');
     expect(a).toContain('🦁 Leões: 4 0 0 | 0 4 0');
     expect(a).toContain('⚠️ Assimetria espacial detectada (50 pontos) - investigar negligência');
   });

@@ -1,7 +1,7 @@
 // A test whose screen is left by skip or back before its stimuli begin does not go on
 // unseen: nothing of it runs later, it takes no presses, and it can be started again.
 const { test, expect } = require('../support/fixtures');
-const { abrirTeste, mostrarTela } = require('./apoio');
+const { abrirTeste, mostrarTela } = require('../tests-a/apoio');
 
 const CASOS = [
   { teste: 'alternada', tela: 'paginaTesteAlternado', botao: 'iniciarAlternado', acao: 'bypassarTestes', fase: 'instructions', espera: 0 },

@@ -1,7 +1,7 @@
 // Alternating attention: sequences and pairs, a whole scripted run, stops through the
 // control buttons, and the capture listener that only takes its own presses.
 const { test, expect } = require('../support/fixtures');
-const { abrirTeste, relogio, agir, media, linhasDesde } = require('./apoio');
+const { abrirTeste, relogio, agir, media, linhasDesde } = require('../tests-a/apoio');
 
 const CAMPOS = ['acertos', 'acertosCor', 'acertosForma', 'acertosAmbivalentes', 'erros', 'omissoes', 'omissoesCor',
   'omissoesForma', 'taxaAcerto', 'tempoMedio', 'temposReacao', 'totalPares', 'faixaEtaria', 'intervalo', 'statusTeste'];

@@ -36,7 +36,8 @@ test('five tests in order: five CONCLUÍDO records, navigation back, the finish 
   test.setTimeout(180000);
   await page.clock.install({ time: new Date('2026-03-10T12:00:00') });
   const { consoleLines, pageErrors } = await openPage({ seed: 777 });
-  await page.clock.pauseAt(new Date('2026-03-10T12:00:05'));
+  // far enough ahead that a slow page load never passes it
+  await page.clock.pauseAt(new Date('2026-03-10T12:00:30'));
 
   await page.getByRole('button', { name: '▶ Iniciar Nova Avaliação' }).click();
   await page.locator('#nome').fill('Maria Bateria');

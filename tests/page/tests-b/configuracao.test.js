@@ -1,7 +1,7 @@
 // The settings record of each test and band: its fields in order and their values, which
 // set the run's length, its pace and the limits every answer is graded by.
 const { test, expect } = require('../support/fixtures');
-const { abrirTeste } = require('./apoio');
+const { abrirTeste } = require('../tests-a/apoio');
 
 // Birth dates and ages on the fixed test day.
 const NASCIMENTO = { crianca: ['2016-01-20', 10], idoso: ['1950-02-01', 76], adulto: ['1990-05-15', 35] };

@@ -1,6 +1,6 @@
 // Divided attention: sequences, whole runs under the fake clock, tones, stops.
 const { test, expect } = require('../support/fixtures');
-const { abrirTeste, relogio, agir, media, linhasDesde } = require('./apoio');
+const { abrirTeste, relogio, agir, media, linhasDesde } = require('../tests-a/apoio');
 
 const CAMPOS = ['acertosVisuais', 'acertosAuditivos', 'errosVisuais', 'errosAuditivos', 'omissoesVisuais',
   'omissoesAuditivas', 'totalAcertos', 'taxaAcerto', 'tempoMedio', 'duracaoTeste', 'sextantesDividida',

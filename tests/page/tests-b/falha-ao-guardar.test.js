@@ -1,7 +1,7 @@
 // A results store that throws does not strand the patient: each test still shows its
 // closing card and offers the way on, and the failure is left in the console.
 const { test, expect } = require('../support/fixtures');
-const { abrirTeste } = require('./apoio');
+const { abrirTeste } = require('../tests-a/apoio');
 
 const CASOS = [
   {

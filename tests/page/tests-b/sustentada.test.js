@@ -1,7 +1,7 @@
 // Sustained attention: sequences and placement, a scripted run over the grade limits,
 // the reconciliation, the fatigue index and the stops.
 const { test, expect } = require('../support/fixtures');
-const { abrirTeste, relogio, agir, media, round1, linhasDesde } = require('./apoio');
+const { abrirTeste, relogio, agir, media, round1, linhasDesde } = require('../tests-a/apoio');
 
 const CAMPOS = ['taxaAcerto', 'acertos', 'erros', 'omissoes', 'totalAlvos', 'tempoMedio', 'duracaoTeste', 'negligencias',
   'impulsividade', 'sextantes', 'fadiga', 'faixaEtaria', 'statusTeste', 'dispositivo', 'modoEntrada'];

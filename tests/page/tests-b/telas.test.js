@@ -1,7 +1,7 @@
 // What the patient reads: the instructions, the countdowns and the closing cards of the
 // divided, alternating and sustained tests, word for word, with their sizes and colours.
 const { test, expect } = require('../support/fixtures');
-const { abrirTeste } = require('./apoio');
+const { abrirTeste } = require('../tests-a/apoio');
 
 const OURO = 'rgb(255, 215, 0)';
 const BRANCO = 'rgb(255, 255, 255)';
