@@ -226,7 +226,9 @@ test.describe('a history that cannot be read is never written over', () => {
       expect(files[aside[0]]).toBe(texto);
       expect(JSON.parse(files[HIST_PATH]).map((e) => e.nome)).toEqual(['Novo']);
       expect(dialogs).toHaveLength(1);
-      expect(dialogs[0].message).toContain(aside[0]);
+      // Shown with the system's separator (the stub's Documents folder is a POSIX path).
+      expect(dialogs[0].message).toContain(aside[0].replace('\\', '/'));
+      expect(dialogs[0].message).not.toContain('\\');
     });
   }
 

@@ -200,11 +200,12 @@ test.describe('re-printing', () => {
     { id: 'PSEMPAC', nome: 'Sem Paciente', idade: '40 anos', sexo: 'masculino', data: '02/02/2025', hora: '09:00:00', sustentada: registro() },
   ];
 
-  test('swaps the store for the entry, sets _idTeste, registers nothing and restores the store', async ({ openPage, page }) => {
+  test('swaps the store and _idTeste for the entry, registers nothing and restores both', async ({ openPage, page }) => {
     const { consoleLines } = await openPage({ hostConfig: hostWithHistory(hist) });
     await stubReport(page);
     const before = await page.evaluate(() => {
       window.resultadosQOA = { paciente: { nome: 'Atual', idTeste: 'PATUAL' }, seletiva: { taxaAcerto: 1, extra: undefined } };
+      window._idTeste = 'PATUAL';
       window.__storeRef = window.resultadosQOA;
       window.__stubHost.calls.length = 0;
       return JSON.stringify(window.resultadosQOA);
@@ -222,7 +223,8 @@ test.describe('re-printing', () => {
       hasExtraKey: 'extra' in window.resultadosQOA.seletiva,
       idTeste: window._idTeste,
     }));
-    expect(after).toEqual({ same: true, text: before, hasExtraKey: true, idTeste: 'PSEMPAC' });
+    // The next report's footer carries the current patient's identifier again.
+    expect(after).toEqual({ same: true, text: before, hasExtraKey: true, idTeste: 'PATUAL' });
     expect(await callsOf(page, 'salvar_historico_json')).toEqual([]);
     expect(consoleLines).toContain('📄 Reimprimindo PDF de: Sem Paciente (02/02/2025)');
   });
