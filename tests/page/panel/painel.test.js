@@ -248,6 +248,36 @@ test.describe('re-printing', () => {
     });
   }
 
+  test('an unreadable or damaged history says so instead of "Registro não encontrado."', async ({ openPage, page }) => {
+    const erro = 'Erro ao ler: Input/output error (os error 5)';
+    const { dialogs } = await openPage({ hostConfig: hostWithHistory(hist) });
+    await stubReport(page);
+    await page.evaluate((e) => { window.__stubHost.failures.ler_arquivo = e; return reimprimirPDF(0); }, erro);
+    await page.evaluate((p) => { window.__stubHost.files[p] = '[{"id": '; return reimprimirPDF(0); }, HIST_PATH);
+    expect(dialogs).toEqual([
+      { type: 'alert', message: `⚠️ Não foi possível ler o histórico: ${erro}` },
+      { type: 'alert', message: '⚠️ Não foi possível ler o histórico: conteúdo não é JSON válido' },
+    ]);
+    expect(await page.evaluate(() => window.__reportCalls.length)).toBe(0);
+  });
+
+  test('a report pressed during a re-print waits for it and registers its own patient', async ({ openPage, page }) => {
+    await openPage({ hostConfig: hostWithHistory(hist) });
+    await stubReport(page, { delayMs: 150 });
+    const seen = await page.evaluate(async () => {
+      window.resultadosQOA = { paciente: { nome: 'Atual', idTeste: 'PATUAL' } };
+      window._idTeste = 'PATUAL';
+      const reprint = reimprimirPDF(0);
+      await new Promise((r) => setTimeout(r, 20));
+      await gerarRelatorioPDF();
+      await reprint;
+      return window.__reportCalls.map((c) => [c.store.paciente.nome, c.idTeste]);
+    });
+    expect(seen).toEqual([['Paciente 0', 'P0000000'], ['Atual', 'PATUAL']]);
+    const names = JSON.parse(await page.evaluate((p) => window.__stubHost.files[p], HIST_PATH)).map((e) => e.nome);
+    expect(names).toEqual(['Paciente 0', 'Sem Paciente', 'Atual']);
+  });
+
   test('a failing report is logged and the store still comes back', async ({ openPage, page }) => {
     const { consoleLines } = await openPage({ hostConfig: hostWithHistory(hist) });
     await stubReport(page, { fails: true });
