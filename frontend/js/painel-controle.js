@@ -671,11 +671,19 @@ async function atualizarPainel() {
             contador.textContent = 'Nenhum paciente testado';
         }
         caixa.replaceChildren();
+        _marcarPainel();
         return;
     }
     contador.textContent = total + ' paciente(s) testado(s)';
     var partes = _montarTabelaPainel(resumo);
     caixa.replaceChildren(partes[0], partes[1]);
+    _marcarPainel();
+}
+
+// Marca na linha do tempo da página quando o painel ficou pronto; a medição
+// do tempo de abertura lê essa marca.
+function _marcarPainel() {
+    try { performance.mark('qoa-painel-pronto'); } catch (e) { /* sem linha do tempo */ }
 }
 
 async function verificarReteste() {
