@@ -1,6 +1,8 @@
 #include "core/dispatcher.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <initializer_list>
 #include <vector>
 
@@ -33,10 +35,10 @@ const Command command_table[] = {
      [](const Args& a) { return salvar_historico_json(a[0], a[1]); }},
 };
 
-// Each command has a name length of its own, so the length picks the candidate.
+// Byte for byte and case-sensitive, so "LER_ARQUIVO" or a trailing blank is no command.
 const Command* find_command(std::string_view name) {
     for (const Command& c : command_table)
-        if (c.name.size() == name.size()) return c.name == name ? &c : nullptr;
+        if (c.name == name) return &c;
     return nullptr;
 }
 
@@ -106,6 +108,145 @@ std::string with_lone_surrogates_replaced(std::string_view json) {
     return out;
 }
 
+// The page's arguments are nearly always one object of texts, and a history
+// or a PDF makes them tens of megabytes; the general JSON reader takes about a
+// second for that. This reader takes exactly that form in one pass and gives
+// up (nullopt) at anything else, which the general reader then handles.
+class FlatTextObject {
+public:
+    explicit FlatTextObject(std::string_view text) : s_(text) {}
+
+    std::optional<std::vector<std::pair<std::string, std::string>>> read() {
+        std::vector<std::pair<std::string, std::string>> members;
+        blanks();
+        if (!take('{')) return std::nullopt;
+        blanks();
+        if (take('}')) return end() ? std::optional(std::move(members)) : std::nullopt;
+        for (;;) {
+            std::pair<std::string, std::string> m;
+            if (!string(m.first)) return std::nullopt;
+            blanks();
+            if (!take(':')) return std::nullopt;
+            blanks();
+            if (!string(m.second)) return std::nullopt;
+            members.push_back(std::move(m));
+            blanks();
+            if (take(',')) {
+                blanks();
+                continue;
+            }
+            if (take('}')) return end() ? std::optional(std::move(members)) : std::nullopt;
+            return std::nullopt;
+        }
+    }
+
+private:
+    bool end() {
+        blanks();
+        return i_ == s_.size();
+    }
+    void blanks() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
+    }
+    bool take(char c) {
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    static void put_utf8(std::string& out, unsigned cp) {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    // Length of the well-formed UTF-8 sequence at i_, or 0.
+    std::size_t utf8_sequence() const {
+        const auto b = [this](std::size_t k) { return static_cast<unsigned char>(s_[i_ + k]); };
+        const std::size_t left = s_.size() - i_;
+        const unsigned c = b(0);
+        const auto cont = [&](std::size_t k) { return k < left && (b(k) & 0xC0) == 0x80; };
+        if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+        if (c >= 0xE0 && c <= 0xEF) {
+            if (!cont(1) || !cont(2)) return 0;
+            if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
+            if (c == 0xED && b(1) > 0x9F) return 0;  // surrogate
+            return 3;
+        }
+        if (c >= 0xF0 && c <= 0xF4) {
+            if (!cont(1) || !cont(2) || !cont(3)) return 0;
+            if (c == 0xF0 && b(1) < 0x90) return 0;
+            if (c == 0xF4 && b(1) > 0x8F) return 0;
+            return 4;
+        }
+        return 0;
+    }
+    bool string(std::string& out) {
+        if (!take('"')) return false;
+        for (;;) {
+            const std::size_t run = i_;
+            while (i_ < s_.size()) {
+                const unsigned char c = static_cast<unsigned char>(s_[i_]);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                if (c < 0x80) {
+                    ++i_;
+                    continue;
+                }
+                const std::size_t n = utf8_sequence();
+                if (n == 0) return false;
+                i_ += n;
+            }
+            out.append(s_.substr(run, i_ - run));
+            if (i_ >= s_.size()) return false;
+            const char c = s_[i_++];
+            if (c == '"') return true;
+            if (c != '\\' || i_ >= s_.size()) return false;  // a raw control character
+            switch (s_[i_++]) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    const int unit = hex4(s_, i_);
+                    if (unit < 0) return false;
+                    i_ += 4;
+                    if (unit < 0xD800 || unit > 0xDFFF) {
+                        put_utf8(out, unsigned(unit));
+                        break;
+                    }
+                    // Only whole pairs here; half of one is the general reader's case.
+                    if (unit > 0xDBFF || s_.substr(i_, 2) != "\\u") return false;
+                    const int low = hex4(s_, i_ + 2);
+                    if (low < 0xDC00 || low > 0xDFFF) return false;
+                    i_ += 6;
+                    put_utf8(out, 0x10000u + ((unsigned(unit) - 0xD800u) << 10) + (unsigned(low) - 0xDC00u));
+                    break;
+                }
+                default: return false;
+            }
+        }
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
 nlohmann::json parse_arguments(std::string_view json_args) {
     nlohmann::json j = nlohmann::json::parse(json_args, nullptr, false);
     if (j.is_discarded()) j = nlohmann::json::parse(with_lone_surrogates_replaced(json_args), nullptr, false);
@@ -123,7 +264,23 @@ InvokeResult invoke_dispatcher(std::string_view command, std::string_view json_a
     const Command* c = find_command(command);
     if (!c) return not_found(command);
     Args args;
-    if (c->key_count > 0) {
+    if (c->key_count == 0) return run(*c, args);
+    if (auto members = FlatTextObject(json_args).read()) {
+        for (std::size_t i = 0; i < c->key_count; ++i) {
+            // The last of equal names counts, as with the general reader.
+            auto it = std::find_if(members->rbegin(), members->rend(),
+                                   [&](const auto& m) { return m.first == c->keys[i]; });
+            if (it == members->rend()) {
+                return {true, false,
+                        arg_error(*c, c->keys[i],
+                                  "command " + std::string(c->name) + " missing required key " +
+                                      std::string(c->keys[i]))};
+            }
+            args.push_back(std::move(it->second));
+        }
+        return run(*c, args);
+    }
+    {
         const nlohmann::json j = parse_arguments(json_args);
         for (std::size_t i = 0; i < c->key_count; ++i) {
             std::string_view key = c->keys[i];

@@ -78,6 +78,12 @@ void App::core_facility(const std::string& operation, const QJsonValue&, const R
     reply.reject(QStringLiteral("path.%1 not found").arg(QString::fromStdString(operation)));
 }
 
+void App::run_command(InvokeCall call) const {
+    const std::string name = call.command;
+    const CommandReply reply = call.reply;
+    if (!invoke_ || !invoke_(std::move(call))) reply.reject("Command " + name + " not found");
+}
+
 void App::dispatch(MainWindow* window, const QString& facility_q, const QString& operation_q,
                    const QJsonValue& args, Reply reply) {
     // Only the page of our own origin in one of our windows has a host object.
@@ -88,17 +94,6 @@ void App::dispatch(MainWindow* window, const QString& facility_q, const QString&
     const std::string facility = facility_q.toStdString();
     const std::string operation = operation_q.toStdString();
     const std::string label = window->label().toStdString();
-
-    if (facility == "core" && operation == "invoke") {
-        const QJsonObject a = args.toObject();
-        InvokeCall call{a.value(QStringLiteral("cmd")).toString().toStdString(), std::nullopt, reply};
-        if (!a.value(QStringLiteral("bytes")).toBool())
-            call.json_args = a.value(QStringLiteral("args")).toString(QStringLiteral("null")).toStdString();
-        const std::string name = call.command;
-        if (!invoke_ || !invoke_(std::move(call)))
-            reply.reject(QStringLiteral("Command %1 not found").arg(QString::fromStdString(name)));
-        return;
-    }
 
     if (!ctx_.permissions.allows(facility, operation, label, kPageOrigin)) {
         reply.reject(QStringLiteral("%1.%2 not allowed on window `%3`")

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,11 +67,33 @@ public:
     virtual void call(App& app, HostCall call) = 0;
 };
 
+// Answers one page command exactly once with a UTF-8 text; later answers are
+// dropped. The sink runs on whichever thread answers.
+class CommandReply {
+public:
+    using Sink = std::function<void(bool ok, std::string text)>;
+    explicit CommandReply(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+    void resolve(std::string text) const { send(true, std::move(text)); }
+    void reject(std::string text) const { send(false, std::move(text)); }
+
+private:
+    struct State {
+        explicit State(Sink s) : sink(std::move(s)) {}
+        Sink sink;
+        std::atomic<bool> done{false};
+    };
+    void send(bool ok, std::string text) const {
+        if (state_->done.exchange(true)) return;
+        state_->sink(ok, std::move(text));
+    }
+    std::shared_ptr<State> state_;
+};
+
 // A page command call handed to the command handler.
 struct InvokeCall {
     std::string command;
     std::optional<std::string> json_args;  // nullopt: the arguments were raw bytes
-    Reply reply;
+    CommandReply reply;
 };
 // Returns true when it recognised the command (the call is then answered).
 using InvokeHandler = std::function<bool(InvokeCall)>;
@@ -88,8 +111,11 @@ public:
     const std::vector<std::string>& initialised_plugins() const { return initialised_; }
     Plugin* plugin(std::string_view facility) const;
 
-    // Routes one call of the page of `window`: commands to the handler, the
-    // shell's own operations through the permission set to their facility.
+    // Hands one page command to the command handler; a name it does not know
+    // is rejected with "Command NAME not found". Safe on any thread.
+    void run_command(InvokeCall call) const;
+    // Routes one call of the page of `window`, one of the shell's own
+    // operations, through the permission set to its facility.
     void dispatch(MainWindow* window, const QString& facility, const QString& operation,
                   const QJsonValue& args, Reply reply);
 

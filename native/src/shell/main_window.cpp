@@ -2,8 +2,6 @@
 
 #include <QBuffer>
 #include <QInputDialog>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMessageBox>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -15,31 +13,11 @@
 
 #include "assets/asset_table.h"
 #include "shell/app.h"
+#include "shell/host_bridge.h"
 
 namespace qoa::shell {
 
 QString default_box_title() { return QStringLiteral("QOA 2.3"); }
-
-static QString to_value_json(const QJsonValue& v) {
-    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
-}
-
-HostBridge::HostBridge(App& app, MainWindow* window) : QObject(window), app_(app), window_(window) {}
-
-void HostBridge::call(int id, const QString& facility, const QString& operation, const QString& args_json) {
-    QPointer<HostBridge> self(this);
-    const quint64 generation = generation_;
-    Reply reply([self, id, generation](bool ok, const QJsonValue& value) {
-        if (self && self->generation_ == generation) emit self->replied(id, ok, to_value_json(value));
-    });
-    QJsonParseError err{};
-    QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + args_json.toUtf8() + "]", &err);
-    if (err.error != QJsonParseError::NoError || !doc.isArray()) {
-        reply.reject(QStringLiteral("invalid host call arguments"));
-        return;
-    }
-    app_.dispatch(window_, facility, operation, doc.array().at(0), reply);
-}
 
 Page::Page(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
 
@@ -126,6 +104,7 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
+    if (AnswerTickets::instance().serve(job)) return;
     if (job->requestMethod() != "GET" && job->requestMethod() != "HEAD") {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;

@@ -16,26 +16,7 @@ class QWebEngineView;
 namespace qoa::shell {
 
 class App;
-class MainWindow;
-
-class HostBridge : public QObject {
-    Q_OBJECT
-public:
-    HostBridge(App& app, MainWindow* window);
-    // One call of the host object; answered later through replied().
-    Q_INVOKABLE void call(int id, const QString& facility, const QString& operation, const QString& args_json);
-    // A new document is loading: answers to calls of the old one are dropped,
-    // since the new one numbers its calls afresh.
-    void page_reloaded() { ++generation_; }
-signals:
-    // value_json is a JSON array holding the one answer value.
-    void replied(int id, bool ok, const QString& value_json);
-
-private:
-    App& app_;
-    quint64 generation_ = 0;
-    QPointer<MainWindow> window_;
-};
+class HostBridge;
 
 class Page : public QWebEnginePage {
     Q_OBJECT

@@ -16,9 +16,8 @@ bool invoke_dispatcher(InvokeCall call) {
     core::InvokeResult r = call.json_args ? core::invoke_dispatcher(call.command, *call.json_args)
                                           : core::invoke_dispatcher(call.command, core::raw_bytes_payload);
     if (!r.handled) return false;
-    const QString text = QString::fromUtf8(r.text.data(), static_cast<qsizetype>(r.text.size()));
-    if (r.ok) call.reply.resolve(text);
-    else call.reply.reject(text);
+    if (r.ok) call.reply.resolve(std::move(r.text));
+    else call.reply.reject(std::move(r.text));
     return true;
 }
 
@@ -69,7 +68,14 @@ int run_main(int argc, char** argv, const StartupSeams& seams) {
     add(make_fs_plugin());
     add(make_shell_plugin());
     add(make_updater_plugin());
-    builder.invoke_handler(invoke_dispatcher);
+    if (seams.before_command) {
+        builder.invoke_handler([gate = seams.before_command](InvokeCall call) {
+            gate(call.command);
+            return invoke_dispatcher(std::move(call));
+        });
+    } else {
+        builder.invoke_handler(invoke_dispatcher);
+    }
     if (seams.setup_fails)
         builder.setup([](App&) -> std::optional<std::string> { return std::string("window `main` not found"); });
     else

@@ -22,6 +22,8 @@ struct StartupSeams {
     bool setup_fails = false;                 // the set-up step finds no main window
     RunHook after_setup;                      // runs once the window is up
     bool keep_stderr = false;                 // leave standard error as it is
+    // Runs on the commands' thread before each page command, given its name.
+    std::function<void(const std::string& command)> before_command;
 };
 
 int run_main(int argc, char** argv, const StartupSeams& seams = {});

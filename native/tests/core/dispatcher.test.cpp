@@ -1,5 +1,7 @@
 #include "temp_home.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/dispatcher.h"
 
 using qoa::core::invoke_dispatcher;
@@ -122,4 +124,60 @@ TEST_F(Dispatcher, ACommandErrorReachesThePageUnchanged) {
     EXPECT_EQ(r.text, "Erro ao ler: No such file or directory (os error 2)");
     r = invoke_dispatcher("salvar_pdf_path", R"({"path":"p.pdf","dataUrl":"sem virgula"})");
     EXPECT_EQ(r.text, "Data URL inválido");
+}
+
+// Argument texts as the page's JSON writer makes them, and a few it never
+// makes: whatever road the dispatcher takes to read them, each key reads as
+// the general JSON reader reads it, and a text that reader refuses is refused.
+TEST_F(Dispatcher, ArgumentsReadAsTheJsonReaderReadsThem) {
+    const std::string texts[] = {
+        R"({"caminho":"h.json","conteudo":"a\"b\\c\/d\b\f\n\r\t"})",
+        R"({"caminho":"h.json","conteudo":"\u00e7\u00C7\u20ac\u0000\u001f\u007f"})",
+        R"({"caminho":"h.json","conteudo":"\ud83c\udfc1 \uD83C\uDFC1 🏁 ção"})",
+        " \n\t{ \"caminho\" : \"h.json\" ,\r\n \"conteudo\" : \"x\" } \r\n",
+        R"({"caminho":"h.json","conteudo":"primeiro","conteudo":"último"})",
+        R"({"caminho":"h.json","extra":[1,{"a":null}],"conteudo":"x"})",
+        R"({"cam\u0069nho":"h.json","conteudo":"chave escapada"})",
+        R"({"caminho":"h.json","conteudo":""})",
+        "\xEF\xBB\xBF{\"caminho\":\"h.json\",\"conteudo\":\"BOM\"}",
+        // Refused by the JSON reader: control character, broken UTF-8, bad escapes, stray text.
+        "{\"caminho\":\"h.json\",\"conteudo\":\"a\x01b\"}",
+        "{\"caminho\":\"h.json\",\"conteudo\":\"\xC3\x28\"}",
+        "{\"caminho\":\"h.json\",\"conteudo\":\"\xC0\xAF\"}",
+        "{\"caminho\":\"h.json\",\"conteudo\":\"\xED\xA0\x80\"}",
+        "{\"caminho\":\"h.json\",\"conteudo\":\"\xF4\x90\x80\x80\"}",
+        "{\"caminho\":\"h.json\",\"conteudo\":\"\xE2\x82\"}",
+        R"({"caminho":"h.json","conteudo":"\x"})",
+        R"({"caminho":"h.json","conteudo":"\u12"})",
+        R"({"caminho":"h.json","conteudo":"x"} x)",
+        R"({"caminho":"h.json","conteudo":"x",})",
+        R"({"caminho":"h.json","conteudo":"x")",
+        R"({"caminho":"h.json" "conteudo":"x"})",
+        R"({"caminho":"h.json","conteudo":"sem fim)",
+    };
+    for (const std::string& text : texts) {
+        const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        const bool readable = !j.is_discarded() && j.is_object() && j.contains("caminho") && j.contains("conteudo");
+        std::filesystem::remove(path("h.json"));
+        InvokeResult r = invoke_dispatcher("salvar_historico_json", text);
+        EXPECT_EQ(r.ok, readable) << text << ": " << r.text;
+        if (readable) {
+            EXPECT_EQ(read(path("h.json")), j["conteudo"].get<std::string>()) << text;
+        } else {
+            EXPECT_EQ(r.text,
+                      "invalid args `caminho` for command `salvar_historico_json`: command salvar_historico_json "
+                      "missing required key caminho")
+                << text;
+            EXPECT_FALSE(read(path("h.json"))) << text;
+        }
+    }
+}
+
+TEST_F(Dispatcher, ALargeTextIsReadWhole) {
+    std::string content;
+    while (content.size() < (8u << 20)) content += "{\"nome\": \"Ana Lúcia\", \"obs\": \"a\\\\b 🏁\"},\n";
+    const std::string text = nlohmann::json({{"caminho", "h.json"}, {"conteudo", content}}).dump();
+    InvokeResult r = invoke_dispatcher("salvar_historico_json", text);
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_TRUE(read(path("h.json")) == content);
 }

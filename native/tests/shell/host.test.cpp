@@ -26,20 +26,27 @@ QFileDialog* open_file_dialog() {
 struct PageValue {
     QVariant value;
     bool done = false;
+    int polls_answered = 0;  // page answers to poll(), settled or not
+    QString slot = QStringLiteral("__v%1").arg(next_slot()++);
     void ask(QWebEnginePage* page, const QString& expression) {
         done = false;
-        page->runJavaScript(QStringLiteral("window.__v = undefined; Promise.resolve().then(() => %1)"
-                                           ".then(v => { window.__v = {v}; }, e => { window.__v = {e: String(e)}; });")
-                                .arg(expression));
+        page->runJavaScript(QStringLiteral("window.%2 = undefined; Promise.resolve().then(() => %1)"
+                                           ".then(v => { window.%2 = {v}; }, e => { window.%2 = {e: String(e)}; });")
+                                .arg(expression, slot));
     }
     bool poll(QWebEnginePage* page) {
-        page->runJavaScript(QStringLiteral("window.__v"), [this](const QVariant& v) {
+        page->runJavaScript(QStringLiteral("window.") + slot, [this](const QVariant& v) {
+            ++polls_answered;
             if (v.isValid() && !v.isNull()) {
                 value = v;
                 done = true;
             }
         });
         return done;
+    }
+    static int& next_slot() {
+        static int n = 0;
+        return n;
     }
 };
 
@@ -178,8 +185,9 @@ TEST(HostDialogs, AnAnswerMeantForAReloadedPageDoesNotSettleTheNewPagesCall) {
     TempHome home;
     Script script;
     StartupSeams seams;
-    PageValue confirmed;
-    int loads = 0, loads_before_reload = 0;
+    PageValue marked, fresh, confirmed, later;
+    int finished_loads = 0, loads_before_reload = 0, polls_before = 0;
+    bool settled_by_old_answer = true;
     constexpr int kOldCalls = 6;
     auto open_dialogs = [] {
         std::vector<QFileDialog*> found;
@@ -189,10 +197,14 @@ TEST(HostDialogs, AnAnswerMeantForAReloadedPageDoesNotSettleTheNewPagesCall) {
     };
     seams.after_setup = [&](App& app) {
         QWebEnginePage* page = app.window_by_label("main")->page();
-        QObject::connect(page, &QWebEnginePage::loadFinished, page, [&loads] { ++loads; });
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, [&](bool ok) { finished_loads += ok; });
         script
             .then("page loaded", [page] { return !page->title().isEmpty(); })
-            .then("settle", [n = 0]() mutable { return ++n > 50; })
+            .then("old page marked", [&, page] {
+                marked.ask(page, "window.__NATIVO__.path.documentDir().then(() => { window.__oldPage = true; })");
+                return true;
+            })
+            .then("old page ready", [&, page] { return marked.poll(page); })
             .then("old page opens dialogs", [page] {
                 page->runJavaScript(QStringLiteral("for (let i = 0; i < %1; i++) window.__NATIVO__.dialog.save({})")
                                         .arg(kOldCalls));
@@ -200,29 +212,50 @@ TEST(HostDialogs, AnAnswerMeantForAReloadedPageDoesNotSettleTheNewPagesCall) {
             })
             .then("dialogs up, reload", [&, page] {
                 if (open_dialogs().size() < size_t(kOldCalls)) return false;
-                loads_before_reload = loads;
+                loads_before_reload = finished_loads;
                 page->runJavaScript(QStringLiteral("location.reload()"));
                 return true;
             })
-            .then("reloaded", [&] { return loads > loads_before_reload; })
-            .then("settle again", [n = 0]() mutable { return ++n > 50; })
+            // A finished load alone may still be the first one; the new document lacks the mark.
+            .then("reloaded", [&, page] {
+                if (finished_loads <= loads_before_reload) return false;
+                fresh.ask(page, "window.__oldPage === undefined && typeof window.__NATIVO__ === 'object'");
+                return true;
+            })
+            .then("new document up", [&, page] {
+                if (!fresh.poll(page)) return false;
+                if (fresh.value.toMap().value("v") == QVariant(true)) return true;
+                fresh.ask(page, "window.__oldPage === undefined && typeof window.__NATIVO__ === 'object'");
+                return false;
+            })
             .then("new page asks", [&, page] {
                 // Numbered like one of the old page's calls still open.
                 confirmed.ask(page, "window.__NATIVO__.dialog.confirm('Nova pergunta?')");
                 return true;
             })
             .then("box up", [] { return !boxes_titled(QStringLiteral("QOA 2.3")).empty(); })
-            .then("old dialogs answered", [&] {
+            .then("old dialogs answered", [&, page] {
                 for (QFileDialog* d : open_dialogs()) {
                     d->selectFile(QString::fromStdString((home.root / "Desktop" / "velho.pdf").string()));
                     static_cast<QDialog*>(d)->accept();
                 }
+                // Answered after the old ones, over the same channel: once it is
+                // in, whatever the old answers did to the page is done.
+                later.ask(page, "window.__NATIVO__.path.documentDir()");
                 return true;
             })
-            .then("settle once more", [n = 0]() mutable { return ++n > 10; })
-            .then("still waiting", [&, page] {
+            .then("later call answered", [&, page] { return later.poll(page); })
+            .then("confirm polled", [&, page] {
+                polls_before = confirmed.polls_answered;
                 confirmed.poll(page);
-                EXPECT_FALSE(confirmed.done) << "settled by the old page's answer";
+                return true;
+            })
+            .then("confirm still open", [&] {
+                if (confirmed.polls_answered == polls_before) return false;
+                settled_by_old_answer = confirmed.done;
+                return true;
+            })
+            .then("answer the new page", [&] {
                 boxes_titled(QStringLiteral("QOA 2.3"))[0]->button(QMessageBox::Ok)->click();
                 return true;
             })
@@ -234,5 +267,7 @@ TEST(HostDialogs, AnAnswerMeantForAReloadedPageDoesNotSettleTheNewPagesCall) {
         script.start();
     };
     EXPECT_EQ(run_app(seams), 7) << script.failed_step;
+    // The old document's save answers, a path for each, never reached the new call.
+    EXPECT_FALSE(settled_by_old_answer);
     EXPECT_EQ(confirmed.value.toMap().value("v"), QVariant(true));
 }

@@ -3,20 +3,76 @@
 // provides QWebChannel, __aiOrigin and the guard for our origin and main frame.
 var pending = {};
 var nextId = 0;
+function randomToken() {
+  var words = new Uint32Array(4);
+  crypto.getRandomValues(words);
+  return Array.prototype.map.call(words, function (w) { return ('0000000' + w.toString(16)).slice(-8); }).join('');
+}
+// Names this document to the native side: every call carries it and every
+// answer echoes it, so an answer meant for the document before a reload is
+// never taken for one of ours that happens to have the same number.
+var documentToken = randomToken();
+// Taken now, before the page's own scripts could replace them.
+var Xhr = window.XMLHttpRequest;
+var answerBase = location.protocol + '//' + location.host + '/__nativo/';
+
+function settle(id, ok, value) {
+  var entry = pending[id];
+  if (!entry) return;
+  delete pending[id];
+  if (ok) entry.resolve(value);
+  else entry.reject(value);
+}
+
+// A large answer waits natively under a one-time ticket and comes as plain text.
+function fetchAnswer(id, ok, ticket) {
+  var xhr = new Xhr();
+  xhr.open('GET', answerBase + ticket);
+  // Decoded as it arrives; the native side doubles a leading byte-order mark,
+  // since the decoder takes one away.
+  xhr.overrideMimeType('text/plain; charset=utf-8');
+  xhr.onload = function () { settle(id, ok, xhr.responseText); };
+  xhr.onerror = function () { settle(id, false, 'host answer lost'); };
+  xhr.send();
+}
+
+// Large arguments do not go through the channel's JSON: the native side takes
+// them from here, once, by their ticket.
+var UPLOAD_CHARS = 65536;
+var uploads = {};
+Object.defineProperty(window, '__nativoEnvio', {
+  value: function (ticket) {
+    var text = uploads[ticket];
+    delete uploads[ticket];
+    return typeof text === 'string' ? text : null;
+  },
+});
+
 var bridgeReady = new Promise(function (resolve) {
   new QWebChannel(qt.webChannelTransport, function (channel) {
     var bridge = channel.objects.host;
-    bridge.replied.connect(function (id, ok, valueJson) {
-      var entry = pending[id];
-      if (!entry) return;
-      delete pending[id];
-      var value = JSON.parse(valueJson)[0];
-      if (ok) entry.resolve(value);
-      else entry.reject(value);
+    bridge.replied.connect(function (token, id, ok, valueJson) {
+      if (token !== documentToken || !pending[id]) return;
+      settle(id, ok, JSON.parse(valueJson)[0]);
+    });
+    bridge.answered.connect(function (token, id, ok, text, ticket) {
+      if (token !== documentToken || !pending[id]) return;
+      if (ticket) fetchAnswer(id, ok, ticket);
+      else settle(id, ok, text);
     });
     resolve(bridge);
   });
 });
+
+function track(send) {
+  return bridgeReady.then(function (bridge) {
+    return new Promise(function (resolve, reject) {
+      var id = ++nextId;
+      pending[id] = { resolve: resolve, reject: reject };
+      send(bridge, id);
+    });
+  });
+}
 
 // Calls one native operation; the promise settles with the native answer.
 function hostCall(facility, operation, args) {
@@ -26,12 +82,8 @@ function hostCall(facility, operation, args) {
   } catch (err) {
     return Promise.reject(String(err && err.message ? err.message : err));
   }
-  return bridgeReady.then(function (bridge) {
-    return new Promise(function (resolve, reject) {
-      var id = ++nextId;
-      pending[id] = { resolve: resolve, reject: reject };
-      bridge.call(id, facility, operation, argsJson === undefined ? 'null' : argsJson);
-    });
+  return track(function (bridge, id) {
+    bridge.call(documentToken, id, facility, operation, argsJson === undefined ? 'null' : argsJson);
   });
 }
 
@@ -43,14 +95,23 @@ var host = {
   config: Object.freeze({ aiOrigin: __aiOrigin }),
   core: {
     invoke: function (cmd, args) {
-      if (isRawBytes(args)) return hostCall('core', 'invoke', { cmd: String(cmd), bytes: true });
+      var name = String(cmd);
+      if (isRawBytes(args)) {
+        return track(function (bridge, id) { bridge.invoke(documentToken, id, name, '', true, ''); });
+      }
       var json;
       try {
         json = JSON.stringify(args === undefined ? {} : args);
       } catch (err) {
         return Promise.reject(String(err && err.message ? err.message : err));
       }
-      return hostCall('core', 'invoke', { cmd: String(cmd), args: json === undefined ? 'null' : json });
+      if (json === undefined) json = 'null';
+      return track(function (bridge, id) {
+        if (json.length < UPLOAD_CHARS) return bridge.invoke(documentToken, id, name, json, false, '');
+        var ticket = randomToken();
+        uploads[ticket] = json;
+        bridge.invoke(documentToken, id, name, '', false, ticket);
+      });
     },
   },
   path: {

@@ -1,0 +1,242 @@
+#include "shell/host_bridge.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineUrlRequestJob>
+
+#include "shell/app.h"
+#include "shell/main_window.h"
+#include "shell/permissions.h"
+
+namespace qoa::shell {
+
+namespace {
+
+// Answers up to this size travel inside the channel message; larger ones are
+// fetched by the page as plain bytes, which costs a copy instead of two rounds
+// of JSON escaping and parsing.
+constexpr qsizetype kInlineAnswerBytes = 64 * 1024;
+// A held answer that nobody fetched in this time is dropped.
+constexpr int kTicketLifetimeMs = 60'000;
+
+QString to_value_json(const QJsonValue& v) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+}
+
+QString new_ticket() {
+    quint64 words[2];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+}
+
+}  // namespace
+
+// ---- CommandQueue -------------------------------------------------------------
+
+CommandQueue::CommandQueue() : thread_([this] { work(); }) {}
+
+CommandQueue::~CommandQueue() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void CommandQueue::post(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void CommandQueue::work() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;  // stopping, and nothing left to run
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+// ---- AnswerTickets ------------------------------------------------------------
+
+AnswerTickets& AnswerTickets::instance() {
+    static AnswerTickets tickets;
+    return tickets;
+}
+
+QString AnswerTickets::hold(QObject* owner, QByteArray body) {
+    const QString ticket = new_ticket();
+    held_.insert(ticket, Held{owner, std::move(body)});
+    QTimer::singleShot(kTicketLifetimeMs, owner, [this, ticket] { held_.remove(ticket); });
+    return ticket;
+}
+
+void AnswerTickets::drop_all(QObject* owner) {
+    held_.removeIf([owner](const QHash<QString, Held>::iterator& it) { return it->owner == owner; });
+}
+
+bool AnswerTickets::serve(QWebEngineUrlRequestJob* job) {
+    const QString path = job->requestUrl().path();
+    if (!path.startsWith(QLatin1String(kAnswerPathPrefix))) return false;
+    // Only our own page asks for its answers, and each one once.
+    const QUrl from = job->initiator();
+    const bool ours = from.scheme() == QLatin1String(kPageScheme.data(), kPageScheme.size()) &&
+                      from.host() == QLatin1String(kPageHost.data(), kPageHost.size()) && from.port() == -1;
+    auto it = held_.find(path.mid(int(sizeof kAnswerPathPrefix) - 1));
+    if (!ours || job->requestMethod() != "GET" || it == held_.end()) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return true;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(std::move(it->body));
+    held_.erase(it);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(QByteArrayLiteral("application/octet-stream"), buffer);
+    return true;
+}
+
+// ---- HostBridge -----------------------------------------------------------------
+
+HostBridge::HostBridge(App& app, MainWindow* window) : QObject(window), app_(app), window_(window) {}
+
+HostBridge::~HostBridge() {
+    // Before the queue is joined: a job waiting for the page's arguments would wait for ever.
+    release_uploads();
+    AnswerTickets::instance().drop_all(this);
+}
+
+void HostBridge::page_reloaded() {
+    release_uploads();
+    AnswerTickets::instance().drop_all(this);
+}
+
+void HostBridge::note_document(const QString& document) {
+    if (document == document_) return;
+    AnswerTickets::instance().drop_all(this);
+    document_ = document;
+}
+
+void HostBridge::call(const QString& document, int id, const QString& facility, const QString& operation,
+                      const QString& args_json) {
+    note_document(document);
+    QPointer<HostBridge> self(this);
+    Reply reply([self, document, id](bool ok, const QJsonValue& value) {
+        // A box the old document opened may be answered after a reload: nobody waits for it.
+        if (self && self->document_ == document) emit self->replied(document, id, ok, to_value_json(value));
+    });
+    QJsonParseError err{};
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + args_json.toUtf8() + "]", &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray()) {
+        reply.reject(QStringLiteral("invalid host call arguments"));
+        return;
+    }
+    app_.dispatch(window_, facility, operation, doc.array().at(0), reply);
+}
+
+void HostBridge::invoke(const QString& document, int id, const QString& command, const QString& args_json,
+                        bool bytes, const QString& upload) {
+    note_document(document);
+    // Only the page of our own origin in one of our windows has a host object.
+    if (!window_ || !window_->shows_own_origin()) {
+        answer(document, id, false, QByteArrayLiteral("host calls are not allowed from this page"));
+        return;
+    }
+    std::shared_ptr<Upload> pulled;
+    if (!upload.isEmpty()) {
+        pulled = std::make_shared<Upload>();
+        take_upload(upload, pulled);
+    }
+    // Everything from here on, the UTF-8 conversion of a large text included,
+    // runs on the queue, in the order of the calls; the answer comes back here.
+    queue_.post([this, document, id, command, args_json, bytes, pulled] {
+        InvokeCall call{command.toStdString(), std::nullopt,
+                        CommandReply([this, document, id](bool ok, std::string text) {
+                            QByteArray utf8 = QByteArray::fromStdString(text);
+                            text = {};
+                            QMetaObject::invokeMethod(
+                                this, [this, document, id, ok, utf8 = std::move(utf8)] {
+                                    answer(document, id, ok, utf8);
+                                },
+                                Qt::QueuedConnection);
+                        })};
+        if (pulled) {
+            std::unique_lock<std::mutex> lock(pulled->mutex);
+            pulled->arrived.wait(lock, [&] { return pulled->done; });
+            // Mostly the document went before its arguments could be taken, and then
+            // nobody waits for the answer; should it still be there, it hears why.
+            if (!pulled->text) return call.reply.reject("host call arguments lost");
+            call.json_args = pulled->text->toStdString();
+            pulled->text.reset();
+        } else if (!bytes) {
+            call.json_args = args_json.toStdString();
+        }
+        app_.run_command(std::move(call));
+    });
+}
+
+void HostBridge::take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload) {
+    static const QRegularExpression ticket_form(QStringLiteral("^[0-9a-f]{32}$"));
+    auto finish = [upload](std::optional<QString> text) {
+        {
+            std::lock_guard<std::mutex> lock(upload->mutex);
+            if (upload->done) return;
+            upload->text = std::move(text);
+            upload->done = true;
+        }
+        upload->arrived.notify_one();
+    };
+    QWebEnginePage* page = window_ ? window_->page() : nullptr;
+    if (!page || !ticket_form.match(ticket).hasMatch()) return finish(std::nullopt);
+    uploads_.push_back(upload);
+    // Run in the page's own world, where its host object keeps the text.
+    page->runJavaScript(QStringLiteral("window.__nativoEnvio('%1')").arg(ticket), QWebEngineScript::MainWorld,
+                        [self = QPointer<HostBridge>(this), upload, finish](const QVariant& value) {
+                            if (self) std::erase(self->uploads_, upload);
+                            if (value.typeId() == QMetaType::QString) finish(value.toString());
+                            else finish(std::nullopt);
+                        });
+}
+
+void HostBridge::release_uploads() {
+    for (const auto& upload : uploads_) {
+        {
+            std::lock_guard<std::mutex> lock(upload->mutex);
+            upload->done = true;
+        }
+        upload->arrived.notify_one();
+    }
+    uploads_.clear();
+}
+
+void HostBridge::answer(const QString& document, int id, bool ok, const QByteArray& utf8) {
+    // The document that asked is gone: its answer has no one to go to.
+    if (document != document_) return;
+    if (utf8.size() <= kInlineAnswerBytes) {
+        // QString::fromUtf8 would drop a leading byte-order mark, which is part of a file's text.
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        emit answered(document, id, ok, decode(utf8), QString());
+        return;
+    }
+    // The page's decoder takes a leading byte-order mark away; a file's own one stays.
+    static const QByteArray bom("\xEF\xBB\xBF");
+    emit answered(document, id, ok, QString(),
+                  AnswerTickets::instance().hold(this, utf8.startsWith(bom) ? bom + utf8 : utf8));
+}
+
+}  // namespace qoa::shell

@@ -1,0 +1,118 @@
+// The channel object through which the page's host object calls us, the queue
+// on which the page's commands run, and the one-time answers the page fetches
+// over our scheme when they are too large to travel well over the channel.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QWebEngineUrlRequestJob;
+
+namespace qoa::shell {
+
+class App;
+class MainWindow;
+
+// Runs jobs one after the other, in the order given, on a thread of its own, so
+// a slow read or write never holds up the window. Jobs still queued when it goes
+// are run first: a write the page asked for is never dropped.
+class CommandQueue {
+public:
+    CommandQueue();
+    ~CommandQueue();
+    CommandQueue(const CommandQueue&) = delete;
+    CommandQueue& operator=(const CommandQueue&) = delete;
+    void post(std::function<void()> job);
+
+private:
+    void work();
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Command answers waiting for the page to fetch them, each under a random
+// ticket that it may fetch once. Window thread only.
+class AnswerTickets {
+public:
+    static AnswerTickets& instance();
+    // Keeps `body` for one fetch; returns the ticket.
+    QString hold(QObject* owner, QByteArray body);
+    // Drops every answer held for `owner` (its document went away).
+    void drop_all(QObject* owner);
+    // Answers `job` when it asks for a held answer; returns false for any other path.
+    bool serve(QWebEngineUrlRequestJob* job);
+
+private:
+    struct Held {
+        QObject* owner;
+        QByteArray body;
+    };
+    QHash<QString, Held> held_;
+};
+
+// Path under our origin where held answers are fetched: PREFIX + ticket.
+inline constexpr char kAnswerPathPrefix[] = "/__nativo/";
+
+class HostBridge : public QObject {
+    Q_OBJECT
+public:
+    HostBridge(App& app, MainWindow* window);
+    ~HostBridge() override;
+    // One call of a shell facility (dialog, fs, path, shell...), answered through replied().
+    Q_INVOKABLE void call(const QString& document, int id, const QString& facility, const QString& operation,
+                          const QString& args_json);
+    // One page command, run on the command queue and answered through answered().
+    // Arguments too large for the channel come as an `upload` ticket instead of
+    // `args_json`; they are then taken from the page once, by that ticket.
+    Q_INVOKABLE void invoke(const QString& document, int id, const QString& command, const QString& args_json,
+                            bool bytes, const QString& upload);
+    // A new document is loading: nothing held for the old one stays fetchable.
+    void page_reloaded();
+
+signals:
+    // `document` echoes the caller's document token, so a reloaded page never
+    // takes an answer meant for the document before it. value_json is a JSON
+    // array holding the one answer value.
+    void replied(const QString& document, int id, bool ok, const QString& value_json);
+    // A command's text: in `text`, or held for one fetch under `ticket` (text empty).
+    void answered(const QString& document, int id, bool ok, const QString& text, const QString& ticket);
+
+private:
+    // Calls carry their document's token; a new one means the old document is gone.
+    void note_document(const QString& document);
+    void answer(const QString& document, int id, bool ok, const QByteArray& utf8);
+
+    App& app_;
+    QPointer<MainWindow> window_;
+    // Arguments taken from the page; the queue waits for each in its turn.
+    struct Upload {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool done = false;
+        std::optional<QString> text;  // none: the page had nothing for the ticket
+    };
+    void take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload);
+    // Ends every wait for an upload that will never come.
+    void release_uploads();
+
+    QString document_;  // token of the document that called last
+    std::vector<std::shared_ptr<Upload>> uploads_;
+    CommandQueue queue_;  // last member: joined first, while the rest still stands
+};
+
+}  // namespace qoa::shell
