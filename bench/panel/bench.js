@@ -1,31 +1,54 @@
 #!/usr/bin/env node
-// Control panel benchmark: a history of 10,000 entries, in the real page
-// (Debian's Chromium, stub host holding the history file in memory).
+// Patient-history benchmark in the real application (build/qoa, headless,
+// driven over remote debugging), with histories of 1,000 and 10,000 entries
+// shaped like real registrations, each against the same measure with an empty
+// history, side by side in one run:
 //
-//   panel fill    atualizarPainel()                  against  JSON.parse of the same text plus
-//                                                              one DOM insertion of the same 20 rows
-//   Excel export  exportarExcel() until the download  against  ExcelJS writing the same rows directly
+//   read          ler_arquivo of the history file       against  JSON.parse of the same text in the page
+//   PDF write     salvar_pdf_desktop of a 1 MB document  (goal <= 300 ms)
+//   panel         start to filled panel                  against  the same start with an empty history
+//   typing        per-key latency, 12 characters into the name field with the
+//                 birth date filled (key due -> the page has handled it and
+//                 reached its next frame)                  against  the same with an empty history
+//   busy read     round trips (page, and a native command) while a 48 MB read
+//                 is in flight                            (goal <= 100 ms)
 //
-// Goals: panel within 2x of its floor, export under 1.5x of plain ExcelJS.
-// Usage: node bench/panel/bench.js [entries] [runs]
+// Then the page-only figures against the stub host (panel fill and Excel
+// export of 10,000 entries). Usage:
+//   node bench/panel/bench.js [--starts N] [--runs N] [--typing-rounds N] [--no-page-only]
 const fs = require('fs');
+const net = require('net');
+const os = require('os');
 const path = require('path');
+const { spawn } = require('child_process');
 const { chromium } = require('@playwright/test');
-const { chromiumLaunchOptions } = require('../../tests/support/chromium');
-const { serveFrontend } = require('../../tests/page/support/serve-frontend');
 
-const ENTRIES = Number(process.argv[2]) || 10000;
-const RUNS = Number(process.argv[3]) || 5;
-const STUB_HOST = fs.readFileSync(path.join(__dirname, '../../tests/page/support/stub-host.js'), 'utf8');
+const ROOT = path.resolve(__dirname, '../..');
+const QOA = process.env.QOA_EXECUTABLE || path.join(ROOT, 'build', 'qoa');
+const args = process.argv.slice(2);
+const opt = (name, dflt) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? Number(args[i + 1]) : dflt;
+};
+const STARTS = opt('--starts', 3);
+const RUNS = opt('--runs', 5);
+const SIZES = [1000, 10000];
+const TYPED = 'Paciente Tes'; // 12 characters; with 1990-05-15 its identifier is P2T3MM64
+const KEY_GAP_MS = 80;
+const TYPING_ROUNDS = opt('--typing-rounds', 3); // the 12 keys typed this many times, for a steadier p95
 
 function median(xs) {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 }
+function quantile(xs, q) {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.ceil(q * s.length) - 1)];
+}
 
-// Builds, inside the page, a history shaped like real registrations: the
-// patient record and five test records with their counts, rates, times,
-// sextant tallies and reaction-time lists.
+// A history shaped like real registrations: the patient record and five test
+// records with their counts, rates, times, sextant tallies and reaction-time
+// lists. Every 500th entry is the typed patient, so the banner has an answer.
 function fillHistory(n) {
   const testes = ['concentrada', 'seletiva', 'dividida', 'alternada', 'sustentada'];
   const status = ['CONCLUÍDO', 'CONCLUÍDO', 'CONCLUÍDO', 'PARADO', 'BYPASSADO'];
@@ -33,7 +56,7 @@ function fillHistory(n) {
   const rnd = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
   const hist = [];
   for (let i = 0; i < n; i++) {
-    const id = 'P' + (100000 + (i % 4000)).toString(36).toUpperCase();
+    const id = i % 500 === 0 ? 'P2T3MM64' : 'P' + (100000 + (i % 4000)).toString(36).toUpperCase();
     const paciente = {
       idTeste: id, nome: `Paciente de Teste ${i}`, dataNascimento: '1990-05-15', sexo: 'feminino',
       cpf: '123.456.789-01', profissao: 'Engenheira', escolaridade: 'superior-completo', lateralidade: 'destro',
@@ -55,11 +78,263 @@ function fillHistory(n) {
     }
     hist.push(e);
   }
-  const text = JSON.stringify(hist, null, 2);
-  return text;
+  return JSON.stringify(hist, null, 2);
 }
 
-async function main() {
+// ----- the real application -----
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+// A home of its own: XDG user dirs point into it; the history file sits where
+// the page composes it (the Documents folder's path, then "QOA").
+function makeHome(historyText) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'qoa-bench-panel-'));
+  for (const d of ['Desktop', 'Documents', 'Downloads', '.config/qoa', '.local/share', '.cache']) {
+    fs.mkdirSync(path.join(home, d), { recursive: true });
+  }
+  fs.writeFileSync(path.join(home, '.config', 'user-dirs.dirs'),
+    'XDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_DOCUMENTS_DIR="$HOME/Documents"\nXDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+  // The AI service points at a closed local port.
+  fs.writeFileSync(path.join(home, '.config', 'qoa', 'settings.json'), JSON.stringify({ aiOrigin: 'http://127.0.0.1:9' }), { mode: 0o600 });
+  if (historyText !== null) {
+    fs.mkdirSync(path.join(home, 'DocumentsQOA'), { recursive: true });
+    fs.writeFileSync(path.join(home, 'DocumentsQOA', 'qoa_historico.json'), historyText);
+  }
+  return home;
+}
+
+async function launch(home) {
+  const port = await freePort();
+  const env = {
+    PATH: process.env.PATH, LANG: 'pt_BR.UTF-8', HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'), XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'), XDG_RUNTIME_DIR: home,
+    QT_QPA_PLATFORM: 'offscreen', QTWEBENGINE_DISABLE_SANDBOX: '1',
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+  };
+  const spawnedAt = Date.now();
+  const proc = spawn(QOA, [], { cwd: home, env, stdio: ['ignore', 'ignore', 'ignore'] });
+  const exited = new Promise((resolve) => proc.on('exit', resolve));
+  const deadline = Date.now() + 120_000;
+  for (;;) {
+    if (proc.exitCode !== null || proc.signalCode !== null) throw new Error('qoa ended before its page came up');
+    if (Date.now() > deadline) throw new Error('qoa did not open its remote-debugging endpoint in time');
+    try {
+      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+      if (list.some((t) => t.type === 'page' && t.url.startsWith('qoa://'))) break;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
+  const page = browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith('qoa://'));
+  page.setDefaultTimeout(300_000);
+  await page.waitForLoadState('load');
+  const close = async () => {
+    await browser.close().catch(() => {});
+    if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
+    const timer = setTimeout(() => proc.kill('SIGKILL'), 15_000);
+    await exited;
+    clearTimeout(timer);
+  };
+  return { page, spawnedAt, close };
+}
+
+// Spawn to the panel drawn from the history, in wall-clock time read from the
+// page's own timeline (the protocol connection does not count).
+async function startToPanel(app) {
+  await app.page.waitForFunction(() => performance.getEntriesByName('qoa-painel-pronto').length > 0, null, { polling: 50 });
+  const at = await app.page.evaluate(() => performance.timeOrigin + performance.getEntriesByName('qoa-painel-pronto')[0].startTime);
+  return at - app.spawnedAt;
+}
+
+async function readVsParse(page, runs) {
+  return page.evaluate(async (n) => {
+    const caminho = await obterCaminhoHistorico();
+    const read = [];
+    const parse = [];
+    let size = 0;
+    for (let i = 0; i < n; i++) {
+      let t = performance.now();
+      const text = await window.__NATIVO__.core.invoke('ler_arquivo', { caminho });
+      read.push(performance.now() - t);
+      size = text.length;
+      t = performance.now();
+      JSON.parse(text);
+      parse.push(performance.now() - t);
+    }
+    return { read, parse, size };
+  }, runs);
+}
+
+async function pdfWrite(page, runs) {
+  return page.evaluate(async (n) => {
+    const bytes = new Uint8Array(1024 * 1024);
+    let x = 1;
+    for (let i = 0; i < bytes.length; i++) { x = (x * 1103515245 + 12345) >>> 0; bytes[i] = x >>> 24; }
+    let bin = '';
+    for (let i = 0; i < bytes.length; i += 8192) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    const dataUrl = 'data:application/pdf;base64,' + btoa(bin);
+    const out = [];
+    for (let i = 0; i < n; i++) {
+      const t = performance.now();
+      await window.__NATIVO__.core.invoke('salvar_pdf_desktop', { nomeArquivo: `bench_${i}.pdf`, dataUrl });
+      out.push(performance.now() - t);
+    }
+    return out;
+  }, runs);
+}
+
+// Types into the name field as a quick typist does, one key every KEY_GAP_MS,
+// the input event the field's handlers listen to. A key's latency runs from
+// the moment it was due to the page's first frame after its handlers, so a
+// busy page shows up both as late keys and as slow ones. Then how long a
+// check takes to bring the banner up to date once typing stops (the worst round).
+async function typing(page) {
+  await page.evaluate(() => {
+    Array.from(document.querySelectorAll('button')).find((b) => b.textContent === '▶ Iniciar Nova Avaliação').click();
+    const data = document.getElementById('dataNascimento');
+    data.value = '1990-05-15';
+    data.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  return page.evaluate(async ({ text, gap, rounds }) => {
+    const field = document.getElementById('nome');
+    const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    const latency = [];
+    let settle = 0;
+    for (let round = 0; round < rounds; round++) {
+      field.value = '';
+      field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'deleteContentBackward' }));
+      field.focus();
+      await verificarReteste();
+      await frame();
+      const start = performance.now() + 20;
+      for (let i = 0; i < text.length; i++) {
+        const due = start + i * gap;
+        const wait = due - performance.now();
+        if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+        field.value += text[i];
+        field.dispatchEvent(new InputEvent('input', { bubbles: true, data: text[i], inputType: 'insertText' }));
+        await frame();
+        latency.push(performance.now() - due);
+      }
+      const t = performance.now();
+      await verificarReteste();
+      settle = Math.max(settle, performance.now() - t);
+    }
+    const banner = document.getElementById('alertaReteste');
+    return { latency, settle, banner: banner.style.display === 'block' ? banner.textContent : '(hidden)' };
+  }, { text: TYPED, gap: KEY_GAP_MS, rounds: TYPING_ROUNDS });
+}
+
+// While a read of the big history is in flight: a protocol round trip to the
+// page and a native command's round trip, every 20 ms until the read is done.
+async function busyRead(page) {
+  await page.evaluate(async () => {
+    const caminho = await obterCaminhoHistorico();
+    window.__bigRead = { done: false, ms: 0 };
+    const t = performance.now();
+    window.__NATIVO__.core.invoke('ler_arquivo', { caminho }).then((text) => {
+      window.__bigRead = { done: true, ms: performance.now() - t, size: text.length };
+    }, (e) => { window.__bigRead = { done: true, ms: performance.now() - t, error: String(e) }; });
+  });
+  const pageTrips = [];
+  const nativeTrips = [];
+  for (;;) {
+    let t = Date.now();
+    const state = await page.evaluate(() => window.__bigRead);
+    pageTrips.push(Date.now() - t);
+    if (state.done) return { pageTrips, nativeTrips, read: state };
+    t = Date.now();
+    await page.evaluate(() => window.__NATIVO__.core.invoke('get_ai_key', {}));
+    nativeTrips.push(Date.now() - t);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+const fmt = (x) => (x === undefined || Number.isNaN(x) ? '   n/a' : `${x.toFixed(0).padStart(6)} ms`);
+const verdict = (ok) => (ok ? 'met' : 'MISSED');
+
+async function realApp() {
+  const results = {};
+  for (const size of [0, ...SIZES]) {
+    const text = size ? fillHistory(size) : null;
+    const r = { size, bytes: text ? Buffer.byteLength(text) : 0, starts: [] };
+    for (let s = 0; s < STARTS; s++) {
+      const home = makeHome(text);
+      const app = await launch(home);
+      try {
+        r.starts.push(await startToPanel(app));
+        r.counter = await app.page.evaluate(() => document.getElementById('painelContador').textContent);
+        if (s === STARTS - 1) {
+          if (size) Object.assign(r, await readVsParse(app.page, Math.min(RUNS, size >= 10000 ? 3 : RUNS)));
+          if (!size) r.pdf = await pdfWrite(app.page, RUNS);
+          r.typing = await typing(app.page);
+          if (size >= 10000) r.busy = await busyRead(app.page);
+        }
+      } finally {
+        await app.close();
+        fs.rmSync(home, { recursive: true, force: true });
+      }
+    }
+    results[size] = r;
+    console.error(`  measured ${size} entries`);
+  }
+
+  const empty = results[0];
+  const emptyStart = median(empty.starts);
+  const emptyP95 = quantile(empty.typing.latency, 0.95);
+  console.log(`real application (${QOA}), ${STARTS} start(s) per history, medians`);
+  console.log(`empty history: start to panel ${fmt(emptyStart)}; keys p50 ${fmt(quantile(empty.typing.latency, 0.5))} p95 ${fmt(emptyP95)}`);
+  const pdf = median(empty.pdf);
+  console.log(`1 MB PDF salvar_pdf_desktop: ${fmt(pdf)} (goal <= 300 ms) ${verdict(pdf <= 300)}`);
+  console.log('');
+  console.log('history        size   ler_arquivo  JSON.parse  ratio      | start to panel  vs empty  | keys p50    p95      p95/empty | banner after typing');
+  for (const size of SIZES) {
+    const r = results[size];
+    const read = median(r.read);
+    const parse = median(r.parse);
+    const start = median(r.starts);
+    const p50 = quantile(r.typing.latency, 0.5);
+    const p95 = quantile(r.typing.latency, 0.95);
+    const mb = `${(r.bytes / 1048576).toFixed(1)} MB`;
+    console.log(`${String(size).padStart(6)} entries ${mb.padStart(8)} ${fmt(read)} ${fmt(parse)} ${(read / parse).toFixed(1).padStart(6)}x ${verdict(read <= 3 * parse).padEnd(6)} |`
+      + ` ${fmt(start)} ${(start / emptyStart).toFixed(2).padStart(6)}x ${verdict(start <= 3 * emptyStart).padEnd(6)} |`
+      + ` ${fmt(p50)} ${fmt(p95)} ${(p95 / emptyP95).toFixed(1).padStart(5)}x ${verdict(p95 <= 50 && p95 <= 3 * emptyP95).padEnd(6)} |`
+      + ` ${fmt(r.typing.settle)}  ${r.typing.banner}`);
+  }
+  const busy = results[SIZES[SIZES.length - 1]].busy;
+  const worstPage = Math.max(...busy.pageTrips);
+  const worstNative = nativeMax(busy.nativeTrips);
+  console.log('');
+  console.log(`during a ${(busy.read.size / 1048576 || 0).toFixed(0)} M-character read of ${fmt(busy.read.ms)}: `
+    + `${busy.pageTrips.length} page round trips, worst ${fmt(worstPage)}; `
+    + `${busy.nativeTrips.length} native round trips, worst ${fmt(worstNative)} (goal <= 100 ms) ${verdict(Math.max(worstPage, worstNative) <= 100)}`);
+  console.log(`goals: read <= 3x JSON.parse; panel <= 3x the empty start; key p95 <= 50 ms and <= 3x empty`);
+}
+
+function nativeMax(xs) {
+  return xs.length ? Math.max(...xs) : NaN;
+}
+
+// ----- page only, against the stub host -----
+
+async function pageOnly() {
+  const { chromiumLaunchOptions } = require('../../tests/support/chromium');
+  const { serveFrontend } = require('../../tests/page/support/serve-frontend');
+  const STUB_HOST = fs.readFileSync(path.join(ROOT, 'tests/page/support/stub-host.js'), 'utf8');
+  const ENTRIES = 10000;
+  const runs = Math.max(3, Math.min(RUNS, 5));
   const browser = await chromium.launch(chromiumLaunchOptions());
   const context = await browser.newContext({ baseURL: 'http://qoa.test/', locale: 'pt-BR', timezoneId: 'America/Sao_Paulo' });
   const page = await context.newPage();
@@ -67,20 +342,18 @@ async function main() {
   await page.addInitScript(`(${STUB_HOST.trim().replace(/;$/, '')})({});`);
   await page.goto('/index.html');
   await page.waitForLoadState('load');
-
-  const size = await page.evaluate(async ({ n, fill }) => {
-    const text = (0, eval)(`(${fill})`)(n);
+  await page.evaluate(async (text) => {
     window.__stubHost.files[await obterCaminhoHistorico()] = text;
     window.__histText = text;
-    return text.length;
-  }, { n: ENTRIES, fill: fillHistory.toString() });
-  console.log(`history: ${ENTRIES} entries, ${(size / 1048576).toFixed(1)} MiB of JSON`);
+  }, fillHistory(ENTRIES));
 
-  // Panel fill against its floor, alternating to share any drift.
+  // Panel fill against JSON.parse of the same text plus one insertion of 20 rows.
   const panel = [];
   const floor = [];
-  for (let r = 0; r < RUNS; r++) {
+  for (let r = 0; r < runs; r++) {
     panel.push(await page.evaluate(async () => {
+      // A text not seen before, as after a registration: no summary to reuse.
+      window.__stubHost.files[await obterCaminhoHistorico()] = window.__histText + ' '.repeat(window.__runs = (window.__runs || 0) + 1);
       const t0 = performance.now();
       await atualizarPainel();
       void document.getElementById('painelTabela').offsetHeight;
@@ -111,17 +384,15 @@ async function main() {
     }));
   }
 
-  // Excel export: the page's export until the download is handed over,
-  // against ExcelJS given the same rows ready-made.
+  // Excel export until the download is handed over, against ExcelJS given the same rows.
   await page.evaluate(() => {
     HTMLAnchorElement.prototype.click = function () {
       if (window.__onDownload) window.__onDownload(this.download);
     };
   });
-  const excelRuns = Math.max(3, Math.min(RUNS, 5));
   const ours = [];
   const direct = [];
-  for (let r = 0; r < excelRuns; r++) {
+  for (let r = 0; r < runs; r++) {
     ours.push(await page.evaluate(async () => {
       const done = new Promise((resolve) => { window.__onDownload = resolve; });
       const t0 = performance.now();
@@ -150,10 +421,16 @@ async function main() {
   const f = median(floor);
   const o = median(ours);
   const d = median(direct);
-  const fmt = (x) => `${x.toFixed(1)} ms`;
-  console.log(`panel fill:   ${fmt(p)}   floor (JSON.parse + one insertion): ${fmt(f)}   ratio ${(p / f).toFixed(2)}x (goal <= 2.00x) ${p / f <= 2 ? 'met' : 'MISSED'}`);
-  console.log(`excel export: ${fmt(o)}   ExcelJS directly: ${fmt(d)}   ratio ${(o / d).toFixed(2)}x (goal < 1.50x) ${o / d < 1.5 ? 'met' : 'MISSED'}`);
-  console.log(`runs: panel ${RUNS}, export ${excelRuns} (medians)`);
+  console.log('');
+  console.log(`page only (Debian's Chromium, stub host), ${ENTRIES} entries, ${runs} runs, medians`);
+  console.log(`panel fill:   ${fmt(p)}   floor (JSON.parse + one insertion): ${fmt(f)}   ratio ${(p / f).toFixed(2)}x (goal <= 2.00x) ${verdict(p / f <= 2)}`);
+  console.log(`excel export: ${fmt(o)}   ExcelJS directly: ${fmt(d)}   ratio ${(o / d).toFixed(2)}x (goal < 1.50x) ${verdict(o / d < 1.5)}`);
+}
+
+async function main() {
+  if (!fs.existsSync(QOA)) throw new Error(`${QOA} is missing: build first (scripts/build.sh)`);
+  await realApp();
+  if (!args.includes('--no-page-only')) await pageOnly();
 }
 
 main().catch((e) => { console.error(e); process.exit(1); });

@@ -75,10 +75,9 @@ function _interpretarHistorico(texto) {
     return { estado: 'ok', lista: valor };
 }
 
-// Leitura com o motivo: estado 'ok', 'ausente' (nunca gravado), 'ilegivel'
-// (erro de leitura) ou 'corrompido' (não é uma lista JSON; `texto` guarda o
-// conteúdo lido para que possa ser preservado).
-async function _lerHistoricoDetalhado() {
+// Lê o texto do histórico como está agora: estado 'lido' com `texto`, ou
+// 'ausente' (nunca gravado) / 'ilegivel' (erro de leitura) com o motivo.
+async function _lerTextoHistorico() {
     if (_temHostNativo()) {
         var caminho = await obterCaminhoHistorico();
         var texto;
@@ -86,25 +85,187 @@ async function _lerHistoricoDetalhado() {
             texto = await _invocar('ler_arquivo', { caminho: caminho });
         } catch (erro) {
             var msg = _textoErro(erro);
-            if (_erroDeArquivoAusente(msg)) return { estado: 'ausente', lista: [], caminho: caminho };
-            return { estado: 'ilegivel', lista: [], caminho: caminho, erro: msg };
+            if (_erroDeArquivoAusente(msg)) return { estado: 'ausente', caminho: caminho };
+            return { estado: 'ilegivel', caminho: caminho, erro: msg };
         }
         if (typeof texto !== 'string') texto = texto === undefined || texto === null ? '' : String(texto);
-        var lido = _interpretarHistorico(texto);
-        lido.caminho = caminho;
-        if (lido.estado === 'corrompido') lido.texto = texto;
-        return lido;
+        return { estado: 'lido', texto: texto, caminho: caminho };
     }
     var bruto;
     try {
         bruto = localStorage.getItem(STORAGE_KEY);
     } catch (e) {
+        return { estado: 'ilegivel', erro: _textoErro(e) };
+    }
+    if (bruto === null) return { estado: 'ausente' };
+    return { estado: 'lido', texto: bruto };
+}
+
+// Leitura com o motivo: estado 'ok', 'ausente', 'ilegivel' ou 'corrompido'
+// (não é uma lista JSON; `texto` guarda o conteúdo lido para que possa ser
+// preservado).
+async function _lerHistoricoDetalhado() {
+    var bruto = await _lerTextoHistorico();
+    if (bruto.estado !== 'lido') {
+        return { estado: bruto.estado, lista: [], caminho: bruto.caminho, erro: bruto.erro };
+    }
+    var lido = _interpretarHistorico(bruto.texto);
+    lido.caminho = bruto.caminho;
+    if (lido.estado === 'corrompido') lido.texto = bruto.texto;
+    return lido;
+}
+
+// ----- Resumo do histórico para o painel e o aviso de reteste -----
+//
+// Os dois precisam de pouco: o total, as 20 últimas entradas e quantas vezes
+// cada id aparece. O resumo é tirado do texto lido agora; só o trabalho de
+// interpretar fica guardado, e só para o mesmo texto: qualquer mudança no
+// arquivo (gravada pela página ou por fora) dá outro texto e outro resumo.
+
+function _resumirHistorico(texto) {
+    var lido = _interpretarHistorico(texto);
+    if (lido.estado !== 'ok') return { estado: lido.estado, erro: lido.erro };
+    var hist = lido.lista;
+    var contagem = new Map(); // pelo texto do id: a marca ⟲ do painel
+    var reteste = new Map();  // só ids de texto: { n, ultima } para o aviso
+    for (var i = 0; i < hist.length; i++) {
+        var e = hist[i];
+        if (!_eRegistro(e)) continue;
+        var chave = _texto(e.id);
+        contagem.set(chave, (contagem.get(chave) || 0) + 1);
+        if (typeof e.id === 'string') {
+            var r = reteste.get(e.id);
+            if (r) {
+                r.n++;
+                r.ultima = e.data;
+            } else {
+                reteste.set(e.id, { n: 1, ultima: e.data });
+            }
+        }
+    }
+    var ultimas = [];
+    for (var n = 0; n < Math.min(20, hist.length); n++) {
+        var posicao = hist.length - 1 - n;
+        ultimas.push(_eRegistro(hist[posicao]) ? hist[posicao] : {});
+    }
+    return { estado: 'ok', total: hist.length, ultimas: ultimas, contagem: contagem, reteste: reteste };
+}
+
+// Acima deste tamanho o JSON.parse prende a página por dezenas de ms ou mais:
+// vai para um worker, e a digitação no formulário segue.
+var LIMITE_TRABALHADOR = 1024 * 1024;
+var _trabalhador = null; // Worker; false quando não há como criá-lo
+var _tarefasTrabalhador = new Map();
+var _numeroTarefa = 0;
+
+function _fonteTrabalhador() {
+    return [_interpretarHistorico, _eRegistro, _texto, _resumirHistorico].map(String).join('\n') +
+        '\nself.onmessage = function (ev) {\n' +
+        '    var r;\n' +
+        '    try { r = _resumirHistorico(ev.data.texto); } catch (e) { r = { estado: "falha" }; }\n' +
+        '    self.postMessage({ n: ev.data.n, resumo: r });\n' +
+        '};\n';
+}
+
+// Sem worker, ou se ele falhar, o resumo é feito aqui mesmo.
+function _abandonarTrabalhador() {
+    if (_trabalhador) {
+        try { _trabalhador.terminate(); } catch (e) { /* já encerrado */ }
+    }
+    _trabalhador = false;
+    var pendentes = Array.from(_tarefasTrabalhador.values());
+    _tarefasTrabalhador.clear();
+    for (var i = 0; i < pendentes.length; i++) pendentes[i].resolve(_resumirHistorico(pendentes[i].texto));
+}
+
+function _iniciarTrabalhador() {
+    var url = URL.createObjectURL(new Blob([_fonteTrabalhador()], { type: 'text/javascript' }));
+    var w = new Worker(url);
+    w.onmessage = function (ev) {
+        var tarefa = _tarefasTrabalhador.get(ev.data.n);
+        if (!tarefa) return;
+        _tarefasTrabalhador.delete(ev.data.n);
+        var r = ev.data.resumo;
+        tarefa.resolve(r && r.estado !== 'falha' ? r : _resumirHistorico(tarefa.texto));
+    };
+    w.onerror = function (ev) {
+        if (ev && typeof ev.preventDefault === 'function') ev.preventDefault();
+        console.warn('⚠️ Worker do histórico indisponível; o resumo segue na página.');
+        _abandonarTrabalhador();
+    };
+    return w;
+}
+
+function _resumirForaDaPagina(texto) {
+    if (texto.length < LIMITE_TRABALHADOR || _trabalhador === false || typeof Worker !== 'function') {
+        return Promise.resolve(_resumirHistorico(texto));
+    }
+    if (!_trabalhador) {
+        try {
+            _trabalhador = _iniciarTrabalhador();
+        } catch (e) {
+            _trabalhador = false;
+            return Promise.resolve(_resumirHistorico(texto));
+        }
+    }
+    var n = ++_numeroTarefa;
+    return new Promise(function (resolve) {
+        _tarefasTrabalhador.set(n, { resolve: resolve, texto: texto });
+        try {
+            _trabalhador.postMessage({ n: n, texto: texto });
+        } catch (e) {
+            _abandonarTrabalhador();
+        }
+    });
+}
+
+var _resumoGuardado = null; // { texto, promessa } do último texto resumido
+
+function _resumoDoTexto(texto) {
+    if (_resumoGuardado !== null && _resumoGuardado.texto === texto) return _resumoGuardado.promessa;
+    var promessa = _resumirForaDaPagina(texto);
+    _resumoGuardado = { texto: texto, promessa: promessa };
+    return promessa;
+}
+
+async function _lerResumoHistorico() {
+    var bruto = await _lerTextoHistorico();
+    if (bruto.estado !== 'lido') return { estado: bruto.estado, erro: bruto.erro };
+    return _resumoDoTexto(bruto.texto);
+}
+
+// Verificações de reteste chegam a cada tecla. Uma leitura por vez: quem chega
+// com uma leitura em curso espera a próxima, que começa quando ela termina e
+// serve a todos que esperaram, e cada um recebe o arquivo como estava depois
+// da sua tecla.
+var _leituraReteste = null;
+var _proximaLeituraReteste = null;
+
+function _resumoParaReteste() {
+    if (_leituraReteste === null) {
+        var atual = _lerResumoHistorico();
+        var soltar = function () { if (_leituraReteste === atual) _leituraReteste = null; };
+        _leituraReteste = atual;
+        atual.then(soltar, soltar);
+        return atual;
+    }
+    if (_proximaLeituraReteste === null) {
+        var nada = function () {};
+        _proximaLeituraReteste = _leituraReteste.then(nada, nada).then(function () {
+            _proximaLeituraReteste = null;
+            return _resumoParaReteste();
+        });
+    }
+    return _proximaLeituraReteste;
+}
+
+// Como carregarHistorico, mas com o motivo quando o histórico não pôde ser lido.
+async function _lerHistoricoLeitor() {
+    try {
+        return await _lerHistoricoDetalhado();
+    } catch (e) {
         return { estado: 'ilegivel', lista: [], erro: _textoErro(e) };
     }
-    if (bruto === null) return { estado: 'ausente', lista: [] };
-    var local = _interpretarHistorico(bruto);
-    if (local.estado === 'corrompido') local.texto = bruto;
-    return local;
 }
 
 async function carregarHistorico() {
@@ -167,18 +328,54 @@ function _carimboArquivo(d) {
         '-' + _doisDigitos(d.getHours()) + _doisDigitos(d.getMinutes()) + _doisDigitos(d.getSeconds());
 }
 
+async function _arquivoExiste(caminho) {
+    try {
+        await _invocar('ler_arquivo', { caminho: caminho });
+        return true;
+    } catch (erro) {
+        // Só "não existe" libera o nome; qualquer outro erro pode esconder um arquivo.
+        return !_erroDeArquivoAusente(_textoErro(erro));
+    }
+}
+
+var MAX_COPIAS_MESMO_SEGUNDO = 100;
+
 // Guarda o conteúdo danificado ao lado do histórico antes que um novo o
-// substitua. Devolve onde ficou a cópia; lança quando não conseguiu guardar.
+// substitua, sem nunca passar por cima de uma cópia anterior (duas no mesmo
+// segundo ganham -2, -3...). Devolve onde ficou a cópia; lança quando não
+// conseguiu guardar.
 async function _guardarHistoricoDanificado(lido) {
     var carimbo = _carimboArquivo(new Date());
+    var existe;
+    var base;
+    var sufixo = '';
     if (_temHostNativo()) {
-        var destino = lido.caminho.replace(/\.json$/i, '') + '.corrompido-' + carimbo + '.json';
-        await _invocar('salvar_historico_json', { caminho: destino, conteudo: lido.texto });
-        return destino;
+        base = lido.caminho.replace(/\.json$/i, '') + '.corrompido-' + carimbo;
+        sufixo = '.json';
+        existe = _arquivoExiste;
+    } else {
+        base = STORAGE_KEY + '.corrompido-' + carimbo;
+        existe = async function (chave) { return localStorage.getItem(chave) !== null; };
     }
-    var chave = STORAGE_KEY + '.corrompido-' + carimbo;
-    localStorage.setItem(chave, lido.texto);
-    return chave;
+    var destino = base + sufixo;
+    for (var n = 2; await existe(destino); n++) {
+        if (n > MAX_COPIAS_MESMO_SEGUNDO) throw 'não há nome livre para a cópia (' + base + ')';
+        destino = base + '-' + n + sufixo;
+    }
+    if (_temHostNativo()) {
+        await _invocar('salvar_historico_json', { caminho: destino, conteudo: lido.texto });
+    } else {
+        localStorage.setItem(destino, lido.texto);
+    }
+    return destino;
+}
+
+// O caminho do histórico junta "QOA" e o arquivo com uma barra invertida, que o
+// lado nativo aceita como separador; ao operador ele é mostrado com o
+// separador do sistema.
+function _caminhoExibido(caminho) {
+    var texto = _texto(caminho);
+    return texto.charAt(0) === '/' ? texto.replace(/\\/g, '/') : texto;
 }
 
 function _copiaProfunda(valor) {
@@ -247,9 +444,9 @@ async function registrarPacienteHistorico() {
                     'o paciente não foi registrado, para não apagar o arquivo.\n\n' + _textoErro(erro));
                 return;
             }
-            console.warn('⚠️ Histórico danificado guardado em: ' + copia);
+            console.warn('⚠️ Histórico danificado guardado em: ' + _caminhoExibido(copia));
             alert('⚠️ O histórico de pacientes estava danificado (' + lido.erro + ').\n\n' +
-                'O conteúdo antigo foi guardado em:\n' + copia + '\n\nUm novo histórico foi iniciado.');
+                'O conteúdo antigo foi guardado em:\n' + _caminhoExibido(copia) + '\n\nUm novo histórico foi iniciado.');
             hist = [];
         } else {
             console.error('❌ Histórico não pôde ser lido:', lido.erro);
@@ -416,15 +613,9 @@ function _linhaPainel(entrada, posicao, repetido) {
     return tr;
 }
 
-function _montarTabelaPainel(hist) {
-    // Um identificador repetido em qualquer ponto do histórico marca reteste.
-    var contagem = new Map();
-    for (var i = 0; i < hist.length; i++) {
-        if (!_eRegistro(hist[i])) continue;
-        var chave = _texto(hist[i].id);
-        contagem.set(chave, (contagem.get(chave) || 0) + 1);
-    }
-
+// Um identificador repetido em qualquer ponto do histórico marca reteste
+// (`contagem` do resumo conta o histórico inteiro).
+function _montarTabelaPainel(resumo) {
     var legenda = document.createElement('div');
     legenda.className = 'painel-legenda';
     legenda.textContent = 'Taxa de acerto por subteste';
@@ -443,43 +634,56 @@ function _montarTabelaPainel(hist) {
     tabela.appendChild(thead);
 
     var tbody = document.createElement('tbody');
-    var mostradas = Math.min(20, hist.length);
-    for (var n = 0; n < mostradas; n++) {
-        var posicao = hist.length - 1 - n;
-        var entrada = _eRegistro(hist[posicao]) ? hist[posicao] : {};
-        tbody.appendChild(_linhaPainel(entrada, posicao, contagem.get(_texto(entrada.id)) > 1));
+    for (var n = 0; n < resumo.ultimas.length; n++) {
+        var entrada = resumo.ultimas[n];
+        var posicao = resumo.total - 1 - n;
+        tbody.appendChild(_linhaPainel(entrada, posicao, resumo.contagem.get(_texto(entrada.id)) > 1));
     }
     tabela.appendChild(tbody);
     return [legenda, tabela];
 }
 
+var _PREFIXO_ILEGIVEL = '⚠️ Não foi possível ler o histórico: ';
+
+function _historicoIlegivel(estado) {
+    return estado === 'ilegivel' || estado === 'corrompido';
+}
+
 async function atualizarPainel() {
     var geracao = ++_geracaoPainel;
-    var lido;
+    var resumo;
     try {
-        lido = await _lerHistoricoDetalhado();
+        resumo = await _lerResumoHistorico();
     } catch (e) {
-        lido = { estado: 'ilegivel', lista: [], erro: _textoErro(e) };
+        resumo = { estado: 'ilegivel', erro: _textoErro(e) };
     }
     if (geracao !== _geracaoPainel) return;
     var contador = document.getElementById('painelContador');
     var caixa = document.getElementById('painelTabela');
     if (!contador || !caixa) return;
 
-    var hist = lido.estado === 'ok' ? lido.lista : [];
-    if (hist.length === 0) {
-        if (lido.estado === 'ilegivel' || lido.estado === 'corrompido') {
+    var total = resumo.estado === 'ok' ? resumo.total : 0;
+    if (total === 0) {
+        if (_historicoIlegivel(resumo.estado)) {
             // Um arquivo que existe mas não pôde ser lido não é "nenhum paciente".
-            contador.textContent = '⚠️ Não foi possível ler o histórico: ' + lido.erro;
+            contador.textContent = _PREFIXO_ILEGIVEL + resumo.erro;
         } else {
             contador.textContent = 'Nenhum paciente testado';
         }
         caixa.replaceChildren();
+        _marcarPainel();
         return;
     }
-    contador.textContent = hist.length + ' paciente(s) testado(s)';
-    var partes = _montarTabelaPainel(hist);
+    contador.textContent = total + ' paciente(s) testado(s)';
+    var partes = _montarTabelaPainel(resumo);
     caixa.replaceChildren(partes[0], partes[1]);
+    _marcarPainel();
+}
+
+// Marca na linha do tempo da página quando o painel ficou pronto; a medição
+// do tempo de abertura lê essa marca.
+function _marcarPainel() {
+    try { performance.mark('qoa-painel-pronto'); } catch (e) { /* sem linha do tempo */ }
 }
 
 async function verificarReteste() {
@@ -499,18 +703,25 @@ async function verificarReteste() {
         alerta.style.display = 'none';
         return;
     }
-    var hist = await carregarHistorico();
+    var resumo;
+    try {
+        resumo = await _resumoParaReteste();
+    } catch (e) {
+        resumo = { estado: 'ilegivel', erro: _textoErro(e) };
+    }
     // Enquanto esta leitura esperava, outra verificação pode ter começado:
     // só a mais recente decide o aviso.
     if (geracao !== _geracaoReteste) return;
-    var achados = [];
-    for (var i = 0; i < hist.length; i++) {
-        if (_eRegistro(hist[i]) && hist[i].id === id) achados.push(hist[i]);
+    if (_historicoIlegivel(resumo.estado)) {
+        // Calar aqui diria ao operador que o paciente é novo.
+        alerta.textContent = _PREFIXO_ILEGIVEL + resumo.erro;
+        alerta.style.display = 'block';
+        return;
     }
-    if (achados.length > 0) {
-        var ultima = achados[achados.length - 1].data;
-        alerta.textContent = '⚠️ Este paciente já realizou o teste ' + achados.length +
-            ' vez(es). Última: ' + (ultima ? _texto(ultima) : 'N/I');
+    var achado = resumo.estado === 'ok' ? resumo.reteste.get(id) : undefined;
+    if (achado) {
+        alerta.textContent = '⚠️ Este paciente já realizou o teste ' + achado.n +
+            ' vez(es). Última: ' + (achado.ultima ? _texto(achado.ultima) : 'N/I');
         alerta.style.display = 'block';
     } else {
         alerta.style.display = 'none';
@@ -549,7 +760,12 @@ async function reimprimirPDF(indice) {
 }
 
 async function _reimprimir(indice) {
-    var hist = await carregarHistorico();
+    var lido = await _lerHistoricoLeitor();
+    if (_historicoIlegivel(lido.estado)) {
+        alert(_PREFIXO_ILEGIVEL + lido.erro);
+        return;
+    }
+    var hist = lido.lista;
     var entrada = typeof indice === 'number' && indice >= 0 && indice < hist.length ? hist[indice] : null;
     if (!_eRegistro(entrada)) {
         alert('Registro não encontrado.');
@@ -558,6 +774,9 @@ async function _reimprimir(indice) {
 
     // O próprio objeto volta ao fim, sem passar por JSON, para não alterar nada nele.
     var anterior = window.resultadosQOA;
+    // O rodapé do próximo relatório usa _idTeste: ele volta a ser o do
+    // paciente atual, não o do reimpresso.
+    var idAnterior = window._idTeste;
     var paciente = _eRegistro(entrada.paciente) ? entrada.paciente : {
         nome: entrada.nome,
         idTeste: entrada.id,
@@ -578,6 +797,7 @@ async function _reimprimir(indice) {
         console.error('Erro ao reimprimir:', erro);
     } finally {
         window.resultadosQOA = anterior === undefined || anterior === null ? {} : anterior;
+        window._idTeste = idAnterior;
     }
 }
 
@@ -585,6 +805,9 @@ function inicializarInterceptadorPDF() {
     if (typeof window.gerarRelatorioPDF !== 'function' || _gerarRelatorioPDFOriginal !== null) return;
     _gerarRelatorioPDFOriginal = window.gerarRelatorioPDF;
     window.gerarRelatorioPDF = async function () {
+        // Durante uma reimpressão o armazenamento é o da entrada reimpressa:
+        // o relatório espera que o atual volte, para registrar quem o pediu.
+        await _filaReimpressao;
         await _gerarRelatorioPDFOriginal();
         await registrarPacienteHistorico();
         await atualizarPainel();
@@ -629,12 +852,20 @@ var _PREFIXOS_EXCEL = [
 // fórmula, link ou data na planilha; vai como o seu texto JSON.
 function _valorCelula(valor) {
     if (valor === undefined || valor === null) return undefined;
-    if (typeof valor === 'string') return valor;
+    if (typeof valor === 'string') return _textoXml(valor);
     if (typeof valor === 'number') return isFinite(valor) ? valor : String(valor);
     if (typeof valor === 'object') {
-        try { return JSON.stringify(valor); } catch (e) { return String(valor); }
+        try { return _textoXml(JSON.stringify(valor)); } catch (e) { return _textoXml(String(valor)); }
     }
-    return String(valor);
+    return _textoXml(String(valor));
+}
+
+// Caracteres que o XML não admite (controles, U+FFFE, U+FFFF, substitutos
+// soltos) deixariam o sharedStrings.xml malformado e a planilha sem abrir.
+var _PROIBIDOS_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+function _textoXml(texto) {
+    return texto.replace(_PROIBIDOS_XML, '');
 }
 
 
@@ -703,7 +934,12 @@ function _oferecerDownload(buffer, nomeArquivo) {
 }
 
 async function exportarExcel() {
-    var hist = await carregarHistorico();
+    var lido = await _lerHistoricoLeitor();
+    if (_historicoIlegivel(lido.estado)) {
+        alert(_PREFIXO_ILEGIVEL + lido.erro);
+        return;
+    }
+    var hist = lido.lista;
     if (hist.length === 0) {
         alert('Nenhum dado para exportar.');
         return;

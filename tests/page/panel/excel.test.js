@@ -1,7 +1,7 @@
 // The history's Excel export, read back in Node with ExcelJS.
 const ExcelJS = require('exceljs');
 const { test, expect } = require('../support/fixtures');
-const { registro, entrada, historico, hostWithHistory } = require('./helpers');
+const { HIST_PATH, registro, entrada, historico, hostWithHistory } = require('./helpers');
 
 const HEADERS = ['ID', 'Nome', 'Idade', 'Sexo', 'Data', 'Hora',
   'Conc.Taxa%', 'Conc.RT', 'Conc.Status', 'Sel.Taxa%', 'Sel.RT', 'Sel.Status',
@@ -156,4 +156,45 @@ test('the export button on the panel downloads the workbook', async ({ openPage,
     page.getByRole('button', { name: '📥 Exportar Excel' }).click(),
   ]);
   expect(download.suggestedFilename()).toMatch(/^QOA_Resultados_\d{4}-\d\d-\d\d\.xlsx$/);
+});
+
+test('characters XML forbids are dropped from cell texts: every part of the workbook parses as XML', async ({ openPage, page }) => {
+  const JSZip = require('jszip');
+  const { SaxesParser } = require('saxes');
+  const hist = [entrada(0, {
+    ...none,
+    nome: 'Ana\u0001 B\uFFFEia\u0008 😀\uD800',
+    sexo: 'fem\u001Finino\uFFFF',
+    concentrada: registro({ statusTeste: 'CONCLU\u000BÍDO\uDC00' }),
+    paciente: { nome: 'Ana\u0001' },
+  })];
+  await openPage({ hostConfig: hostWithHistory(hist) });
+  const [download] = await Promise.all([page.waitForEvent('download'), page.evaluate(() => exportarExcel())]);
+  const zip = await JSZip.loadAsync(require('fs').readFileSync(await download.path()));
+  const parts = Object.keys(zip.files).filter((n) => n.endsWith('.xml'));
+  expect(parts).toContain('xl/sharedStrings.xml');
+  for (const name of parts) {
+    const parser = new SaxesParser({ xmlns: true });
+    let failure = null;
+    parser.on('error', (e) => { failure = failure || e.message; });
+    parser.write(await zip.file(name).async('string')).close();
+    expect(failure, name).toBeNull();
+  }
+  const workbook = new ExcelJS.Workbook();
+  await workbook.xlsx.load(await zip.generateAsync({ type: 'nodebuffer' }));
+  const row = workbook.getWorksheet('QOA Resultados').getRow(2);
+  // Tabs, line breaks and whole surrogate pairs stay; the rest of the text is kept as typed.
+  expect([row.getCell(2).value, row.getCell(4).value, row.getCell(9).value])
+    .toEqual(['Ana Bia 😀', 'feminino', 'CONCLUÍDO']);
+});
+
+test('an unreadable or damaged history says so instead of "Nenhum dado para exportar."', async ({ openPage, page }) => {
+  const erro = 'Erro ao ler: Permission denied (os error 13)';
+  const { dialogs } = await openPage();
+  await page.evaluate((e) => { window.__stubHost.failures.ler_arquivo = e; return exportarExcel(); }, erro);
+  await page.evaluate((p) => { window.__stubHost.files[p] = '[{"id": "P1"'; return exportarExcel(); }, HIST_PATH);
+  expect(dialogs).toEqual([
+    { type: 'alert', message: `⚠️ Não foi possível ler o histórico: ${erro}` },
+    { type: 'alert', message: '⚠️ Não foi possível ler o histórico: conteúdo não é JSON válido' },
+  ]);
 });

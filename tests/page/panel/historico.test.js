@@ -226,9 +226,33 @@ test.describe('a history that cannot be read is never written over', () => {
       expect(files[aside[0]]).toBe(texto);
       expect(JSON.parse(files[HIST_PATH]).map((e) => e.nome)).toEqual(['Novo']);
       expect(dialogs).toHaveLength(1);
-      expect(dialogs[0].message).toContain(aside[0]);
+      // Shown with the system's separator (the stub's Documents folder is a POSIX path).
+      expect(dialogs[0].message).toContain(aside[0].replace('\\', '/'));
+      expect(dialogs[0].message).not.toContain('\\');
     });
   }
+
+  test('two corruptions in the same second keep both copies: the second gets a counter', async ({ openPage, page }) => {
+    await page.clock.setFixedTime(new Date('2025-03-10T13:45:07Z'));
+    const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: 'primeiro estrago' } } });
+    await stubReport(page);
+    await page.evaluate(() => { window.resultadosQOA = { paciente: { nome: 'Novo', idTeste: 'PN' } }; });
+    await pressReport(page);
+    await page.evaluate((p) => { window.__stubHost.files[p] = 'segundo estrago'; }, HIST_PATH);
+    await pressReport(page);
+    await page.evaluate((p) => { window.__stubHost.files[p] = '{"terceiro": 1}'; }, HIST_PATH);
+    await pressReport(page);
+    const files = await page.evaluate(() => window.__stubHost.files);
+    const base = '/home/teste/DocumentsQOA\\qoa_historico.corrompido-20250310-104507';
+    expect(files[`${base}.json`]).toBe('primeiro estrago');
+    expect(files[`${base}-2.json`]).toBe('segundo estrago');
+    expect(files[`${base}-3.json`]).toBe('{"terceiro": 1}');
+    expect(dialogs.map((d) => d.message.split('\n')[3])).toEqual([
+      '/home/teste/DocumentsQOA/qoa_historico.corrompido-20250310-104507.json',
+      '/home/teste/DocumentsQOA/qoa_historico.corrompido-20250310-104507-2.json',
+      '/home/teste/DocumentsQOA/qoa_historico.corrompido-20250310-104507-3.json',
+    ]);
+  });
 
   test('when the copy cannot be made the damaged file stays and nothing is registered', async ({ openPage, page }) => {
     const texto = 'isto não é json';
@@ -333,6 +357,19 @@ test.describe('plain browser', () => {
     expect(aside).toHaveLength(1);
     expect(all[aside[0]]).toBe('{quebrado');
     expect(JSON.parse(all.qoa_historico).map((e) => e.nome)).toEqual(['Local']);
+  });
+
+  test('a second damaged local copy in the same second goes under its own key', async ({ openPage, page }) => {
+    await page.clock.setFixedTime(new Date('2025-03-10T13:45:07Z'));
+    await openPage({ host: false, localStorage: { qoa_historico: '{um' } });
+    await stubReport(page);
+    await page.evaluate(() => { window.resultadosQOA = { paciente: { nome: 'Local', idTeste: 'PL' } }; });
+    await pressReport(page);
+    await page.evaluate(() => localStorage.setItem('qoa_historico', '{dois'));
+    await pressReport(page);
+    const all = await page.evaluate(() => ({ ...localStorage }));
+    expect(all['qoa_historico.corrompido-20250310-104507']).toBe('{um');
+    expect(all['qoa_historico.corrompido-20250310-104507-2']).toBe('{dois');
   });
 });
 

@@ -200,11 +200,12 @@ test.describe('re-printing', () => {
     { id: 'PSEMPAC', nome: 'Sem Paciente', idade: '40 anos', sexo: 'masculino', data: '02/02/2025', hora: '09:00:00', sustentada: registro() },
   ];
 
-  test('swaps the store for the entry, sets _idTeste, registers nothing and restores the store', async ({ openPage, page }) => {
+  test('swaps the store and _idTeste for the entry, registers nothing and restores both', async ({ openPage, page }) => {
     const { consoleLines } = await openPage({ hostConfig: hostWithHistory(hist) });
     await stubReport(page);
     const before = await page.evaluate(() => {
       window.resultadosQOA = { paciente: { nome: 'Atual', idTeste: 'PATUAL' }, seletiva: { taxaAcerto: 1, extra: undefined } };
+      window._idTeste = 'PATUAL';
       window.__storeRef = window.resultadosQOA;
       window.__stubHost.calls.length = 0;
       return JSON.stringify(window.resultadosQOA);
@@ -222,7 +223,8 @@ test.describe('re-printing', () => {
       hasExtraKey: 'extra' in window.resultadosQOA.seletiva,
       idTeste: window._idTeste,
     }));
-    expect(after).toEqual({ same: true, text: before, hasExtraKey: true, idTeste: 'PSEMPAC' });
+    // The next report's footer carries the current patient's identifier again.
+    expect(after).toEqual({ same: true, text: before, hasExtraKey: true, idTeste: 'PATUAL' });
     expect(await callsOf(page, 'salvar_historico_json')).toEqual([]);
     expect(consoleLines).toContain('📄 Reimprimindo PDF de: Sem Paciente (02/02/2025)');
   });
@@ -245,6 +247,36 @@ test.describe('re-printing', () => {
       expect(await page.evaluate(() => window.__reportCalls.length)).toBe(0);
     });
   }
+
+  test('an unreadable or damaged history says so instead of "Registro não encontrado."', async ({ openPage, page }) => {
+    const erro = 'Erro ao ler: Input/output error (os error 5)';
+    const { dialogs } = await openPage({ hostConfig: hostWithHistory(hist) });
+    await stubReport(page);
+    await page.evaluate((e) => { window.__stubHost.failures.ler_arquivo = e; return reimprimirPDF(0); }, erro);
+    await page.evaluate((p) => { window.__stubHost.files[p] = '[{"id": '; return reimprimirPDF(0); }, HIST_PATH);
+    expect(dialogs).toEqual([
+      { type: 'alert', message: `⚠️ Não foi possível ler o histórico: ${erro}` },
+      { type: 'alert', message: '⚠️ Não foi possível ler o histórico: conteúdo não é JSON válido' },
+    ]);
+    expect(await page.evaluate(() => window.__reportCalls.length)).toBe(0);
+  });
+
+  test('a report pressed during a re-print waits for it and registers its own patient', async ({ openPage, page }) => {
+    await openPage({ hostConfig: hostWithHistory(hist) });
+    await stubReport(page, { delayMs: 150 });
+    const seen = await page.evaluate(async () => {
+      window.resultadosQOA = { paciente: { nome: 'Atual', idTeste: 'PATUAL' } };
+      window._idTeste = 'PATUAL';
+      const reprint = reimprimirPDF(0);
+      await new Promise((r) => setTimeout(r, 20));
+      await gerarRelatorioPDF();
+      await reprint;
+      return window.__reportCalls.map((c) => [c.store.paciente.nome, c.idTeste]);
+    });
+    expect(seen).toEqual([['Paciente 0', 'P0000000'], ['Atual', 'PATUAL']]);
+    const names = JSON.parse(await page.evaluate((p) => window.__stubHost.files[p], HIST_PATH)).map((e) => e.nome);
+    expect(names).toEqual(['Paciente 0', 'Sem Paciente', 'Atual']);
+  });
 
   test('a failing report is logged and the store still comes back', async ({ openPage, page }) => {
     const { consoleLines } = await openPage({ hostConfig: hostWithHistory(hist) });
