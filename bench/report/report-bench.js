@@ -40,16 +40,11 @@ async function main() {
       // The same definition, built once beforehand: only pdfmake's work remains.
       const template = montarDocumentoRelatorio(resultadosQOA, laudo);
       inserirGraficoRelatorio(template, imagem);
-      // pdfmake marks up the nodes it lays out: each run gets fresh copies.
-      const footer = template.footer;
-      const layout = template.header.layout;
-      const frozen = JSON.stringify({ ...template, footer: undefined });
-      const plain = () => {
-        const doc = JSON.parse(frozen);
-        doc.header.layout = layout;
-        doc.footer = footer;
-        return toBytes(doc);
-      };
+      // pdfmake marks up the nodes it lays out: each run gets fresh copies
+      // (the page header, footer and page-break rule are functions, kept as they are).
+      const { header, footer, pageBreakBefore } = template;
+      const frozen = JSON.stringify(template);
+      const plain = () => toBytes({ ...JSON.parse(frozen), header, footer, pageBreakBefore });
 
       const time = async (fn) => {
         const t0 = performance.now();

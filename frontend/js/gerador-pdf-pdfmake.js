@@ -229,6 +229,33 @@ function doisDigitos(n) {
     return (n < 10 ? '0' : '') + n;
 }
 
+// Bytes em UTF-8 de um ponto de código (metade de par substituto vira U+FFFD, 3 bytes).
+function bytesUtf8PontoRelatorio(ponto) {
+    var c = ponto.codePointAt(0);
+    if (c < 0x80) return 1;
+    if (c < 0x800) return 2;
+    if (c < 0x10000) return 3;
+    return 4;
+}
+
+// O nome inteiro do arquivo cabe no limite de um nome de arquivo do sistema
+// (255 bytes em UTF-8), com folga para o " (1)" de um download repetido e para
+// os nomes temporários de quem grava: o nome do paciente é cortado no fim, sem
+// partir um caractere.
+var LIMITE_BYTES_NOME_ARQUIVO = 200;
+
+function cortarNomeRelatorio(nome, limiteBytes) {
+    var usados = 0;
+    var saida = '';
+    for (var ponto of nome) {
+        var b = bytesUtf8PontoRelatorio(ponto);
+        if (usados + b > limiteBytes) break;
+        usados += b;
+        saida += ponto;
+    }
+    return saida;
+}
+
 // QOA2.3_<NOME>_<aaaammddhhmm>.pdf. Os caracteres que separam ou reservam caminhos
 // viram "_", para que nenhum nome grave fora da pasta da aplicação.
 function nomeArquivoRelatorio(paciente, agora) {
@@ -238,6 +265,8 @@ function nomeArquivoRelatorio(paciente, agora) {
     nome = nome.replace(/\s+/g, '_').replace(/[\\\/:*?"<>|\u0000-\u001f\u007f]/g, '_').toUpperCase();
     var carimbo = agora.getFullYear() + doisDigitos(agora.getMonth() + 1) + doisDigitos(agora.getDate()) +
         doisDigitos(agora.getHours()) + doisDigitos(agora.getMinutes());
+    var fixo = 'QOA2.3_' + '_' + carimbo + '.pdf';
+    nome = cortarNomeRelatorio(nome, LIMITE_BYTES_NOME_ARQUIVO - fixo.length);
     return 'QOA2.3_' + nome + '_' + carimbo + '.pdf';
 }
 
@@ -461,11 +490,11 @@ function secaoLaudoRelatorio(laudoIA) {
     var estrategia = textoRelatorio(laudoIA.estrategia);
     if (parecer) {
         itens.push({ text: 'ANÁLISE CLÍNICA ASSISTIDA POR IA', style: 'sectionHeader' });
-        itens.push({ text: parecer, alignment: 'justify', margin: [0, 0, 0, 10] });
+        itens.push({ text: textoJustificadoRelatorio(parecer), alignment: 'justify', margin: [0, 0, 0, 10] });
     }
     if (estrategia) {
         itens.push({ text: 'ESTRATÉGIA DO PACIENTE', style: 'testTitle', margin: [0, 8, 0, 3] });
-        itens.push({ text: estrategia, alignment: 'justify', margin: [0, 0, 0, 10] });
+        itens.push({ text: textoJustificadoRelatorio(estrategia), alignment: 'justify', margin: [0, 0, 0, 10] });
     }
     return itens;
 }
@@ -520,6 +549,78 @@ function secaoExecucoesRelatorio(historico) {
     return itens;
 }
 
+// Marcas que quebraAntesDeTituloRelatorio lê: um título do conteúdo, e o
+// cabeçalho e o rodapé de cada página, que não contam como texto da página.
+var MARCA_TITULO = 1;
+var MARCA_MOLDURA_PAGINA = 'moldura';
+var ESTILOS_TITULO_RELATORIO = ['sectionHeader', 'testTitle', 'subtitle'];
+
+// Um objeto novo a cada página: um cabeçalho fixo o pdfmake copia por JSON,
+// e a cópia perde as funções do layout (faixa branca com linhas pretas).
+function cabecalhoPaginaRelatorio() {
+    return {
+        table: {
+            widths: ['*'],
+            body: [[{
+                text: [
+                    { text: 'K', color: '#dc3545', fontSize: 24, bold: true },
+                    { text: 'Ω', color: '#3498db', fontSize: 24, bold: true },
+                    { text: 'V', color: '#6c757d', fontSize: 24, bold: true }
+                ],
+                alignment: 'center',
+                margin: [0, 10, 0, 5],
+                headlineLevel: MARCA_MOLDURA_PAGINA
+            }]]
+        },
+        layout: {
+            fillColor: function () { return '#2c3e50'; },
+            hLineWidth: function () { return 0; },
+            vLineWidth: function () { return 0; }
+        },
+        margin: [0, 0, 0, 20],
+        headlineLevel: MARCA_MOLDURA_PAGINA
+    };
+}
+
+// Um título nunca fica por último no pé da página: quando nada do texto que
+// ele abre cabe na mesma página, ele passa para a seguinte junto com esse texto.
+function quebraAntesDeTituloRelatorio(no, seguintesNaPagina) {
+    if (no.headlineLevel !== MARCA_TITULO || !no.startPosition) return false;
+    var pagina = no.startPosition.pageNumber;
+    return !seguintesNaPagina.some(function (n) {
+        return n.headlineLevel === undefined && n.startPosition && n.startPosition.pageNumber === pagina;
+    });
+}
+
+function marcarTitulosRelatorio(content) {
+    content.forEach(function (item) {
+        if (item && ESTILOS_TITULO_RELATORIO.indexOf(item.style) >= 0) item.headlineLevel = MARCA_TITULO;
+    });
+    return content;
+}
+
+// Em texto justificado o pdfmake parte "top-down" e "cor/forma" depois do "-"
+// e da "/" e espalha o espaço da linha também entre as partes. Cada palavra
+// assim vai inteira (noWrap), com o espaço que a segue; o texto não muda. Uma
+// palavra mais longa que uma linha poderia estourar a margem: fica como está.
+var MAXIMO_PALAVRA_INTEIRA = 55;
+
+function textoJustificadoRelatorio(texto) {
+    var partes = [];
+    var inicio = 0;
+    var re = /[^\s]*[-\/][^\s]* */g;
+    var m;
+    while ((m = re.exec(texto)) !== null) {
+        if (m[0].replace(/ +$/, '').length > MAXIMO_PALAVRA_INTEIRA) continue;
+        if (m.index > inicio) partes.push(texto.slice(inicio, m.index));
+        partes.push({ text: m[0], noWrap: true });
+        inicio = m.index + m[0].length;
+    }
+    if (!partes.length) return texto;
+    if (inicio < texto.length) partes.push(texto.slice(inicio));
+    return partes;
+}
+
 // Monta a definição do documento do laudo a partir do armazenamento.
 function montarDocumentoRelatorio(resultados, laudoIA) {
     var res = resultados && typeof resultados === 'object' ? resultados : {};
@@ -533,7 +634,7 @@ function montarDocumentoRelatorio(resultados, laudoIA) {
     content = content.concat(secaoPacienteRelatorio(paciente));
     content.push(
         { text: 'DESCRIÇÃO DA BATERIA', style: 'sectionHeader' },
-        { text: 'A Qoavelta (QOA 2.3) é um instrumento neuropsicológico que avalia diferentes domínios atencionais através de cinco testes:', margin: [0, 0, 0, 5] },
+        { text: 'A Qoavelta (QOA 2.3) é um instrumento neuropsicológico que avalia diferentes domínios atencionais através de cinco testes:', margin: [0, 0, 0, 5], headlineLevel: MARCA_TITULO },
         {
             ul: [
                 'Atenção Concentrada: Discriminação visual focal',
@@ -557,39 +658,23 @@ function montarDocumentoRelatorio(resultados, laudoIA) {
         secaoObservadoraRelatorio(), secaoExecucoesRelatorio(historico));
     content.push(
         { text: 'REFERÊNCIAS BIBLIOGRÁFICAS', style: 'sectionHeader' },
-        { text: REFERENCIAS_RELATORIO.join('\n\n'), fontSize: 8, alignment: 'justify' }
+        { text: textoJustificadoRelatorio(REFERENCIAS_RELATORIO.join('\n\n')), fontSize: 8, alignment: 'justify' }
     );
+    marcarTitulosRelatorio(content);
 
     return {
         pageSize: 'A4',
         pageMargins: [40, 60, 40, 60],
         defaultStyle: { fontSize: 9 },
-        header: {
-            table: {
-                widths: ['*'],
-                body: [[{
-                    text: [
-                        { text: 'K', color: '#dc3545', fontSize: 24, bold: true },
-                        { text: 'Ω', color: '#3498db', fontSize: 24, bold: true },
-                        { text: 'V', color: '#6c757d', fontSize: 24, bold: true }
-                    ],
-                    alignment: 'center',
-                    margin: [0, 10, 0, 5]
-                }]]
-            },
-            layout: {
-                fillColor: function () { return '#2c3e50'; },
-                hLineWidth: function () { return 0; },
-                vLineWidth: function () { return 0; }
-            },
-            margin: [0, 0, 0, 20]
-        },
+        header: cabecalhoPaginaRelatorio,
         footer: function (paginaAtual, totalPaginas) {
             return {
                 text: idTeste + ' | Relatório QOA 2.3 - Página ' + paginaAtual + ' de ' + totalPaginas,
-                alignment: 'center', fontSize: 8, color: '#666666'
+                alignment: 'center', fontSize: 8, color: '#666666',
+                headlineLevel: MARCA_MOLDURA_PAGINA
             };
         },
+        pageBreakBefore: quebraAntesDeTituloRelatorio,
         content: content,
         styles: {
             header: { fontSize: 18, bold: true, color: '#2c3e50' },
@@ -609,7 +694,7 @@ function inserirGraficoRelatorio(docDefinition, imagem) {
     for (var i = 0; i < content.length; i++) {
         if (content[i] && content[i].table && content[i].table.headerRows === 1) {
             content.splice(i, 0,
-                { text: 'Gráfico de Performance por Teste', style: 'subtitle', margin: [0, 10, 0, 10] },
+                { text: 'Gráfico de Performance por Teste', style: 'subtitle', margin: [0, 10, 0, 10], headlineLevel: MARCA_TITULO },
                 { image: imagem, width: 400, alignment: 'center', margin: [0, 0, 0, 8] });
             return;
         }
@@ -737,30 +822,49 @@ function hospedadoRelatorio() {
     return typeof window.__NATIVO__ !== 'undefined' && window.__NATIVO__ !== null;
 }
 
-// Cópia na pasta da aplicação, depois a cópia no caminho escolhido; qualquer falha vira download.
+// Cópia na pasta da aplicação, depois a cópia no caminho escolhido. Uma cópia
+// que falha não impede a outra; o PDF é então baixado, e a mensagem diz ao
+// operador o que não foi gravado e para onde foi o download.
 function salvarPDFHospedado(pdf, nomeArquivo) {
     pdf.getDataUrl(function (dataUrl) {
         var host = window.__NATIVO__;
-        var caminhoBackup;
+        var caminhoBackup = null;
         var caminhoEscolhido = null;
+        var falhas = [];
+        function falhou(texto) {
+            return function (erro) {
+                console.error('Erro ao salvar PDF:', erro);
+                falhas.push(texto + textoRelatorio(erro && erro.message !== undefined ? erro.message : erro));
+            };
+        }
         Promise.resolve()
             .then(function () { return host.core.invoke('salvar_pdf_desktop', { nomeArquivo: nomeArquivo, dataUrl: dataUrl }); })
             .then(function (caminho) {
                 caminhoBackup = caminho;
                 console.log('✅ PDF backup salvo em: ' + caminho);
+            }, falhou('Não foi possível gravar o backup na pasta da aplicação: '))
+            .then(function () {
                 return host.dialog.save({ defaultPath: nomeArquivo, filters: [{ name: 'PDF', extensions: ['pdf'] }] });
             })
             .then(function (escolhido) {
                 if (!escolhido) return null;
-                caminhoEscolhido = escolhido;
                 return host.core.invoke('salvar_pdf_path', { path: escolhido, dataUrl: dataUrl }).then(function () {
+                    caminhoEscolhido = escolhido;
                     console.log('✅ PDF salvo em: ' + escolhido);
-                });
-            })
+                }, falhou('Não foi possível salvar em ' + escolhido + ': '));
+            }, falhou('Não foi possível abrir a janela Salvar Como: '))
             .then(function () {
-                var mensagem = 'PDF salvo!\n\nBackup: ' + caminhoBackup;
-                if (caminhoEscolhido) mensagem += '\nSalvar Como: ' + caminhoEscolhido;
-                alert(mensagem);
+                var salvo = '';
+                if (caminhoBackup) salvo += '\nBackup: ' + caminhoBackup;
+                if (caminhoEscolhido) salvo += '\nSalvar Como: ' + caminhoEscolhido;
+                if (!falhas.length) {
+                    alert('PDF salvo!\n' + salvo);
+                    return;
+                }
+                var mensagem = (salvo ? 'PDF salvo!\n' + salvo + '\n\n⚠️ ' + falhas.join('\n⚠️ ')
+                    : '⚠️ Erro ao salvar PDF\n\n' + falhas.join('\n')) +
+                    '\n\nO PDF foi baixado para a pasta Downloads: ' + nomeArquivo;
+                pdf.download(nomeArquivo, function () { alert(mensagem); });
             })
             .catch(function (erro) {
                 console.error('Erro ao salvar PDF:', erro);

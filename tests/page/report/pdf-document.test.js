@@ -163,7 +163,9 @@ test.describe('the PDF of each simulated set', () => {
     const refs = await page.evaluate(() => {
       const doc = montarDocumentoRelatorio({ paciente: {}, concentrada: { taxaAcerto: 90 } }, null);
       const last = doc.content[doc.content.length - 1];
-      return { text: last.text, fontSize: last.fontSize, alignment: last.alignment, heading: doc.content[doc.content.length - 2].text };
+      // Words with "-" or "/" go as pieces of their own; the text is their sequence.
+      const text = [].concat(last.text).map((t) => (typeof t === 'string' ? t : t.text)).join('');
+      return { text, fontSize: last.fontSize, alignment: last.alignment, heading: doc.content[doc.content.length - 2].text };
     });
     expect(refs.heading).toBe('REFERÊNCIAS BIBLIOGRÁFICAS');
     expect([refs.fontSize, refs.alignment]).toEqual([8, 'justify']);

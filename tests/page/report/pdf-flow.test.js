@@ -19,6 +19,16 @@ test.describe('file name', () => {
     ['C:\\temp\\x', 'QOA2.3_C__TEMP_X_202603050709.pdf'],
     ['a*b?c"d<e>f|g', 'QOA2.3_A_B_C_D_E_F_G_202603050709.pdf'],
     ['nul\u0000bel\u0007', 'QOA2.3_NUL_BEL__202603050709.pdf'],
+    // A long name is cut at its end, never inside a character, so that the whole
+    // file name stays within 200 bytes of UTF-8: 176 for the name part.
+    ['a'.repeat(176), `QOA2.3_${'A'.repeat(176)}_202603050709.pdf`],
+    ['a'.repeat(177), `QOA2.3_${'A'.repeat(176)}_202603050709.pdf`],
+    ['ÁÉÍÓÚ'.repeat(24), `QOA2.3_${'ÁÉÍÓÚ'.repeat(17)}ÁÉÍ_202603050709.pdf`],
+    [`${'a'.repeat(174)}€b`, `QOA2.3_${'A'.repeat(174)}_202603050709.pdf`],
+    [`${'a'.repeat(173)}😀`, `QOA2.3_${'A'.repeat(173)}_202603050709.pdf`],
+    [`${'a'.repeat(172)}😀b`, `QOA2.3_${'A'.repeat(172)}😀_202603050709.pdf`],
+    // Upper case can make a name longer ("ß" -> "SS"): the cut comes after it.
+    ['ß'.repeat(100), `QOA2.3_${'S'.repeat(176)}_202603050709.pdf`],
   ];
 
   test('the name part of the file name, and the local time as twelve digits', async ({ openPage }) => {
@@ -26,6 +36,7 @@ test.describe('file name', () => {
     const got = await page.evaluate((cases) => cases.map(([nome]) =>
       nomeArquivoRelatorio(nome === undefined ? {} : { nome }, new Date(2026, 2, 5, 7, 9, 59))), CASES);
     expect(got).toEqual(CASES.map((c) => c[1]));
+    for (const name of got) expect(Buffer.byteLength(name)).toBeLessThanOrEqual(200);
   });
 
   test('the report fixes the name from the local time at its start', async ({ openPage }) => {
@@ -39,22 +50,50 @@ test.describe('file name', () => {
 });
 
 test.describe('saving', () => {
+  // written: the copies the native side wrote; alert: the message, NAME standing
+  // for the file name. Every copy that could not be written is named in the
+  // message, and the PDF is downloaded in its place.
+  const DOWNLOADED = '\n\nO PDF foi baixado para a pasta Downloads: NAME';
+  const BACKUP = '/home/teste/Documents/QOA/NAME';
   const ROWS = [
     { name: 'a path chosen: both copies and one message with both paths', host: { saveDialogAnswer: '/home/teste/Laudos/ana.pdf' },
-      written: ['/home/teste/Documents/QOA/NAME', '/home/teste/Laudos/ana.pdf'], download: false,
-      alert: 'PDF salvo!\n\nBackup: /home/teste/Documents/QOA/NAME\nSalvar Como: /home/teste/Laudos/ana.pdf' },
+      written: [BACKUP, '/home/teste/Laudos/ana.pdf'], download: false,
+      alert: `PDF salvo!\n\nBackup: ${BACKUP}\nSalvar Como: /home/teste/Laudos/ana.pdf` },
     { name: 'the dialog cancelled: the backup path only', host: { saveDialogAnswer: null },
-      written: ['/home/teste/Documents/QOA/NAME'], download: false, alert: 'PDF salvo!\n\nBackup: /home/teste/Documents/QOA/NAME' },
-    { name: 'salvar_pdf_desktop rejected: a download and no message', host: { failures: { salvar_pdf_desktop: 'Data URL inválido' } },
-      written: [], download: true, alert: null, error: 'Data URL inválido' },
-    { name: 'salvar_pdf_path rejected: the backup stays, a download and no message',
+      written: [BACKUP], download: false, alert: `PDF salvo!\n\nBackup: ${BACKUP}` },
+    { name: 'salvar_pdf_desktop rejected, the dialog cancelled: the failure and the download are named',
+      host: { saveDialogAnswer: null, failures: { salvar_pdf_desktop: 'Data URL inválido' } },
+      written: [], download: true, errors: ['Data URL inválido'],
+      alert: `⚠️ Erro ao salvar PDF\n\nNão foi possível gravar o backup na pasta da aplicação: Data URL inválido${DOWNLOADED}` },
+    { name: 'salvar_pdf_desktop rejected (read-only folder): the dialog is still offered and its copy written',
+      host: { saveDialogAnswer: '/home/teste/Laudos/ana.pdf', failures: { salvar_pdf_desktop: 'Erro ao salvar: Permission denied (os error 13)' } },
+      written: ['/home/teste/Laudos/ana.pdf'], download: true, errors: ['Erro ao salvar: Permission denied (os error 13)'],
+      alert: 'PDF salvo!\n\nSalvar Como: /home/teste/Laudos/ana.pdf\n\n⚠️ Não foi possível gravar o backup na pasta da aplicação: ' +
+        `Erro ao salvar: Permission denied (os error 13)${DOWNLOADED}` },
+    { name: 'salvar_pdf_path rejected: the backup stays, the failed path is named, a download',
       host: { saveDialogAnswer: 'Z:\\sem\\acesso.pdf', failures: { salvar_pdf_path: 'Erro ao salvar: Acesso negado. (os error 5)' } },
-      written: ['/home/teste/Documents/QOA/NAME'], download: true, alert: null, error: 'Erro ao salvar: Acesso negado. (os error 5)' },
+      written: [BACKUP], download: true, errors: ['Erro ao salvar: Acesso negado. (os error 5)'],
+      alert: `PDF salvo!\n\nBackup: ${BACKUP}\n\n⚠️ Não foi possível salvar em Z:\\sem\\acesso.pdf: ` +
+        `Erro ao salvar: Acesso negado. (os error 5)${DOWNLOADED}` },
+    { name: 'both copies rejected: both failures and the download are named',
+      host: { saveDialogAnswer: '/media/pendrive/ana.pdf',
+        failures: { salvar_pdf_desktop: 'Erro ao salvar: File name too long (os error 36)', salvar_pdf_path: 'Erro ao salvar: No space left on device (os error 28)' } },
+      written: [], download: true,
+      errors: ['Erro ao salvar: File name too long (os error 36)', 'Erro ao salvar: No space left on device (os error 28)'],
+      alert: '⚠️ Erro ao salvar PDF\n\nNão foi possível gravar o backup na pasta da aplicação: Erro ao salvar: File name too long (os error 36)\n' +
+        `Não foi possível salvar em /media/pendrive/ana.pdf: Erro ao salvar: No space left on device (os error 28)${DOWNLOADED}` },
+    { name: 'the save dialog failing: the backup stays, the failure is named, a download',
+      host: {}, dialogError: 'janela indisponível',
+      written: [BACKUP], download: true, errors: ['janela indisponível'], dialogCalls: 0,
+      alert: `PDF salvo!\n\nBackup: ${BACKUP}\n\n⚠️ Não foi possível abrir a janela Salvar Como: janela indisponível${DOWNLOADED}` },
   ];
 
   for (const row of ROWS) {
     test(row.name, async ({ openPage }) => {
       const { page, dialogs, consoleLines } = await openPage({ hostConfig: { aiKey: '', ...row.host } });
+      if (row.dialogError) {
+        await page.evaluate((text) => { window.__NATIVO__.dialog.save = async () => { throw text; }; }, row.dialogError);
+      }
       await page.evaluate(() => gerarDadosSimulados());
       const downloadPromise = row.download ? page.waitForEvent('download') : null;
       await page.evaluate(() => gerarRelatorioPDF());
@@ -64,10 +103,9 @@ test.describe('saving', () => {
         name = download.suggestedFilename();
         const bytes = await downloadBytes(download);
         expect(bytes.subarray(0, 5).toString()).toBe('%PDF-');
-        expect(consoleLines).toContain(`Erro ao salvar PDF: ${row.error}`);
-      } else {
-        await expect.poll(() => dialogs.length).toBe(1);
       }
+      await expect.poll(() => dialogs.length).toBe(1);
+      for (const error of row.errors || []) expect(consoleLines).toContain(`Erro ao salvar PDF: ${error}`);
       const stub = await page.evaluate(() => window.__stubHost);
       const desktop = stub.calls.find((c) => c.cmd === 'salvar_pdf_desktop');
       name = name || desktop.args.nomeArquivo;
@@ -80,14 +118,13 @@ test.describe('saving', () => {
       if (written.length === 2) expect(stub.binaries[written[0]]).toBe(stub.binaries[written[1]]);
       const pathCall = stub.calls.find((c) => c.cmd === 'salvar_pdf_path');
       if (pathCall) expect(pathCall.args).toEqual({ path: row.host.saveDialogAnswer, dataUrl: desktop.args.dataUrl });
-      if (!row.host.failures || !row.host.failures.salvar_pdf_desktop) {
-        expect(stub.saveDialogCalls).toEqual([{ defaultPath: name, filters: [{ name: 'PDF', extensions: ['pdf'] }] }]);
+      // The dialog comes after the backup, whether or not the backup was written.
+      expect(stub.saveDialogCalls).toEqual(row.dialogCalls === 0 ? [] : [{ defaultPath: name, filters: [{ name: 'PDF', extensions: ['pdf'] }] }]);
+      if (written.includes(BACKUP.replace('NAME', name))) {
         expect(consoleLines).toContain(`✅ PDF backup salvo em: /home/teste/Documents/QOA/${name}`);
-      } else {
-        expect(stub.saveDialogCalls).toEqual([]);
       }
       await page.waitForTimeout(300);
-      expect(dialogs.map((d) => d.message)).toEqual(row.alert ? [row.alert.replace(/NAME/g, name)] : []);
+      expect(dialogs.map((d) => d.message)).toEqual([row.alert.replace(/NAME/g, name)]);
     });
   }
 

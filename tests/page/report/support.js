@@ -46,6 +46,68 @@ function pdfPageCount(bytes) {
   }
 }
 
+// Each page's text laid out as on the page (pdftotext -layout), one entry per page.
+function pdfLayoutPages(bytes) {
+  const file = tmpFile(bytes, '.pdf');
+  try {
+    const out = execFileSync('pdftotext', ['-layout', '-enc', 'UTF-8', file, '-'], { encoding: 'utf8' });
+    return out.split('\f').slice(0, -1);
+  } finally {
+    fs.unlinkSync(file);
+  }
+}
+
+// Words with their boxes in points (pdftotext -bbox): [{ word, xMin, xMax, yMin, yMax }].
+function pdfWordBoxes(bytes) {
+  const file = tmpFile(bytes, '.pdf');
+  try {
+    const out = execFileSync('pdftotext', ['-bbox', '-enc', 'UTF-8', file, '-'], { encoding: 'utf8' });
+    const words = [];
+    const re = /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g;
+    let m;
+    while ((m = re.exec(out)) !== null) {
+      words.push({ word: m[5], xMin: Number(m[1]), yMin: Number(m[2]), xMax: Number(m[3]), yMax: Number(m[4]) });
+    }
+    return words;
+  } finally {
+    fs.unlinkSync(file);
+  }
+}
+
+// The top `heightPt` points of every page drawn at 72 dpi (one pixel per point),
+// as { width, height, rgb(x, y) } images.
+function renderPageTops(bytes, heightPt) {
+  const file = tmpFile(bytes, '.pdf');
+  const pages = pdfPageCount(bytes);
+  const images = [];
+  try {
+    for (let i = 1; i <= pages; i++) {
+      const prefix = `${file}-${i}`;
+      execFileSync('pdftoppm', ['-r', '72', '-f', String(i), '-l', String(i), '-x', '0', '-y', '0',
+        '-W', '596', '-H', String(heightPt), '-singlefile', file, prefix]);
+      const ppm = fs.readFileSync(`${prefix}.ppm`);
+      fs.unlinkSync(`${prefix}.ppm`);
+      images.push(parsePpm(ppm));
+    }
+  } finally {
+    fs.unlinkSync(file);
+  }
+  return images;
+}
+
+// Binary PPM (P6, 8 bits per channel) as written by pdftoppm.
+function parsePpm(buf) {
+  const head = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(buf.subarray(0, 64).toString('latin1'));
+  if (!head) throw new Error('not a P6 picture');
+  const width = Number(head[1]);
+  const height = Number(head[2]);
+  const data = buf.subarray(head[0].length);
+  return {
+    width, height,
+    rgb: (x, y) => { const i = (y * width + x) * 3; return [data[i], data[i + 1], data[i + 2]]; },
+  };
+}
+
 // Checks that every expected line occurs in the text, in the given order.
 // Returns the first line that is missing (or out of order), or null.
 function firstMissingInOrder(text, lines) {
@@ -71,6 +133,6 @@ async function downloadBytes(download) {
 }
 
 module.exports = {
-  pdfText, pdfImageCount, pdfPageCount, normalise, firstMissingInOrder,
-  waitForHostedSave, downloadBytes,
+  pdfText, pdfImageCount, pdfPageCount, pdfLayoutPages, pdfWordBoxes, renderPageTops,
+  normalise, firstMissingInOrder, waitForHostedSave, downloadBytes,
 };
