@@ -192,7 +192,7 @@ void HostBridge::invoke(const QString& document, int id, const QString& command,
 
 void HostBridge::take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload) {
     static const QRegularExpression ticket_form(QStringLiteral("^[0-9a-f]{32}$"));
-    auto finish = [upload](std::optional<QString> text) {
+    auto finish = [upload](std::optional<QByteArray> text) {
         {
             std::lock_guard<std::mutex> lock(upload->mutex);
             if (upload->done) return;
@@ -208,7 +208,7 @@ void HostBridge::take_upload(const QString& ticket, const std::shared_ptr<Upload
     page->runJavaScript(QStringLiteral("window.__nativoEnvio('%1')").arg(ticket), QWebEngineScript::MainWorld,
                         [self = QPointer<HostBridge>(this), upload, finish](const QVariant& value) {
                             if (self) std::erase(self->uploads_, upload);
-                            if (value.typeId() == QMetaType::QString) finish(value.toString());
+                            if (value.typeId() == QMetaType::QByteArray) finish(value.toByteArray());
                             else finish(std::nullopt);
                         });
 }

@@ -104,7 +104,7 @@ private:
         std::mutex mutex;
         std::condition_variable arrived;
         bool done = false;
-        std::optional<QString> text;  // none: the page had nothing for the ticket
+        std::optional<QByteArray> text;  // UTF-8; none: the page had nothing for the ticket
     };
     void take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload);
     // Ends every wait for an upload that will never come.

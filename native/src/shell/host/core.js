@@ -40,11 +40,13 @@ function fetchAnswer(id, ok, ticket) {
 // them from here, once, by their ticket.
 var UPLOAD_CHARS = 65536;
 var uploads = {};
+var utf8Encoder = new TextEncoder();
 Object.defineProperty(window, '__nativoEnvio', {
   value: function (ticket) {
     var text = uploads[ticket];
     delete uploads[ticket];
-    return typeof text === 'string' ? text : null;
+    // As UTF-8 bytes, which cross to the native side as they are.
+    return typeof text === 'string' ? utf8Encoder.encode(text) : null;
   },
 });
 
