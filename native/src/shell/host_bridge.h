@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 #include <condition_variable>
 #include <deque>
@@ -104,7 +105,9 @@ private:
         std::mutex mutex;
         std::condition_variable arrived;
         bool done = false;
-        std::optional<QByteArray> text;  // UTF-8; none: the page had nothing for the ticket
+        // The JSON of the arguments, then name and text of each member kept out
+        // of it, all as UTF-8 bytes; none: the page had nothing for the ticket.
+        std::optional<QVariantList> parts;
     };
     void take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload);
     // Ends every wait for an upload that will never come.
