@@ -121,11 +121,6 @@ HostBridge::~HostBridge() {
     AnswerTickets::instance().drop_all(this);
 }
 
-void HostBridge::page_reloaded() {
-    release_uploads();
-    AnswerTickets::instance().drop_all(this);
-}
-
 void HostBridge::note_document(const QString& document) {
     if (document == document_) return;
     AnswerTickets::instance().drop_all(this);
@@ -174,7 +169,8 @@ void HostBridge::invoke(const QString& document, int id, const QString& command,
                                     answer(document, id, ok, utf8);
                                 },
                                 Qt::QueuedConnection);
-                        })};
+                        }),
+                        {}};
         if (pulled) {
             std::unique_lock<std::mutex> lock(pulled->mutex);
             pulled->arrived.wait(lock, [&] { return pulled->done; });
