@@ -74,7 +74,6 @@ MainWindow::MainWindow(App& app, const QString& label) {
     bridge_ = new HostBridge(app, this);
     channel_->registerObject(QStringLiteral("host"), bridge_);
     page_->setWebChannel(channel_);
-    connect(page_, &QWebEnginePage::loadStarted, bridge_, &HostBridge::page_reloaded);
 
     // F5 and Ctrl+R reload as in a browser; the page's flow starts a new assessment from a reload.
     reload_action_ = new QAction(this);
