@@ -9,7 +9,11 @@ const {
 } = require('./support');
 
 const KEY = 'AIzaTestKey0123456789abcdefghijklmnopqr';
-const AI_ANSWER = 'PARECER CLÍNICO:\nParecer integrado do paciente.\n\nESTRATÉGIA DO PACIENTE:\nEstratégia cuidadosa e constante.';
+function aiAnswer(sentences = 1) {
+  const parecer = sentences === 1 ? 'Parecer integrado do paciente.'
+    : 'Parecer integrado do paciente, com atenção preservada e oscilações discretas. '.repeat(sentences).trim();
+  return `PARECER CLÍNICO:\n${parecer}\n\nESTRATÉGIA DO PACIENTE:\nEstratégia cuidadosa e constante.`;
+}
 
 const NAVY = [44, 62, 80];
 const WHITE = [255, 255, 255];
@@ -88,6 +92,8 @@ test.describe('the rendered pages of each simulated set', () => {
     { name: 'gerarDadosSimulados() with its analysis, no AI opinion ("Diagnóstico Sugerido")', set: 'gerarDadosSimulados' },
     { name: 'a full battery whose first test block meets the foot of page 1 ("ATENÇÃO CONCENTRADA")', set: 'gerarDadosSimulados',
       profissao: 'Analista de Sistemas e Professor Universitário de Computação Gráfica e Redes' },
+    { name: 'gerarDadosSimulados() with an AI opinion of eight sentences ("Alertas Detectados:")', set: 'gerarDadosSimulados',
+      ai: true, sentences: 8 },
     { name: 'gerarDadosSimuladosTDAH() with simularAnaliseIA() and an AI opinion', set: 'gerarDadosSimuladosTDAH',
       analysis: 'simularAnaliseIA', ai: true },
     { name: 'gerarDadosSimuladosSuperior() with simularAnaliseIA() ("Probabilidades Diagnósticas:")', set: 'gerarDadosSimuladosSuperior',
@@ -102,7 +108,7 @@ test.describe('the rendered pages of each simulated set', () => {
     test(`${row.name}: the band on every page, no heading last above a footer`, async ({ openPage }) => {
       const ai = await startFakeAi();
       try {
-        ai.answerText(AI_ANSWER);
+        ai.answerText(aiAnswer(row.sentences));
         const { page, pageErrors } = await openPage({
           hostConfig: { aiKey: row.ai ? KEY : '', aiOrigin: ai.origin, saveDialogAnswer: null },
         });
