@@ -435,7 +435,8 @@ function tabelaResumoRelatorio(resultados, historico) {
         ]);
     });
     return {
-        table: { headerRows: 1, widths: ['25%', '15%', '20%', '20%', '20%'], body: corpo },
+        // A linha de cabeçalho nunca fica sozinha no pé da página.
+        table: { headerRows: 1, keepWithHeaderRows: 1, widths: ['25%', '15%', '20%', '20%', '20%'], body: corpo },
         layout: 'lightHorizontalLines',
         margin: [0, 0, 0, 8]
     };
@@ -467,7 +468,7 @@ function secaoRedesRelatorio(resultados) {
         { text: 'PERFIL DE REDES ATENCIONAIS', style: 'sectionHeader' },
         { text: 'Modelo de ' + CITACAO_MODELO_REDES + ' (1990) - Tres redes funcionais', style: 'subtitle', margin: [0, 0, 0, 8] },
         {
-            table: { headerRows: 1, widths: ['18%', '22%', '12%', '20%', '28%'], body: corpo },
+            table: { headerRows: 1, keepWithHeaderRows: 1, widths: ['18%', '22%', '12%', '20%', '28%'], body: corpo },
             layout: 'lightHorizontalLines',
             margin: [0, 0, 0, 8]
         }
