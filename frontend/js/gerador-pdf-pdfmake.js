@@ -238,10 +238,10 @@ function bytesUtf8PontoRelatorio(ponto) {
     return 4;
 }
 
-// O nome inteiro do arquivo cabe no limite de um nome de arquivo do sistema
-// (255 bytes em UTF-8), com folga para o " (1)" de um download repetido e para
-// os nomes temporários de quem grava: o nome do paciente é cortado no fim, sem
-// partir um caractere.
+// O nome inteiro do arquivo fica bem abaixo do limite do sistema (255 bytes em
+// UTF-8): a gravação nativa e o download passam por nomes temporários mais
+// longos, e um download repetido ganha " (1)". Acima disso as duas cópias
+// falhavam. O nome do paciente é cortado no fim, sem partir um caractere.
 var LIMITE_BYTES_NOME_ARQUIVO = 200;
 
 function cortarNomeRelatorio(nome, limiteBytes) {
@@ -435,7 +435,8 @@ function tabelaResumoRelatorio(resultados, historico) {
         ]);
     });
     return {
-        table: { headerRows: 1, widths: ['25%', '15%', '20%', '20%', '20%'], body: corpo },
+        // A linha de cabeçalho nunca fica sozinha no pé da página.
+        table: { headerRows: 1, keepWithHeaderRows: 1, widths: ['25%', '15%', '20%', '20%', '20%'], body: corpo },
         layout: 'lightHorizontalLines',
         margin: [0, 0, 0, 8]
     };
@@ -467,7 +468,7 @@ function secaoRedesRelatorio(resultados) {
         { text: 'PERFIL DE REDES ATENCIONAIS', style: 'sectionHeader' },
         { text: 'Modelo de ' + CITACAO_MODELO_REDES + ' (1990) - Tres redes funcionais', style: 'subtitle', margin: [0, 0, 0, 8] },
         {
-            table: { headerRows: 1, widths: ['18%', '22%', '12%', '20%', '28%'], body: corpo },
+            table: { headerRows: 1, keepWithHeaderRows: 1, widths: ['18%', '22%', '12%', '20%', '28%'], body: corpo },
             layout: 'lightHorizontalLines',
             margin: [0, 0, 0, 8]
         }

@@ -5,11 +5,15 @@
 const { test, expect } = require('../support/fixtures');
 const { startFakeAi } = require('../../support/fake-ai-server');
 const {
-  pdfText, pdfLayoutPages, pdfWordBoxes, renderPageTops, normalise, firstMissingInOrder, waitForHostedSave,
+  pdfText, pdfImagePages, pdfLayoutPages, pdfWordBoxes, renderPageTops, normalise, firstMissingInOrder, waitForHostedSave,
 } = require('./support');
 
 const KEY = 'AIzaTestKey0123456789abcdefghijklmnopqr';
-const AI_ANSWER = 'PARECER CLÍNICO:\nParecer integrado do paciente.\n\nESTRATÉGIA DO PACIENTE:\nEstratégia cuidadosa e constante.';
+function aiAnswer(sentences = 1) {
+  const parecer = sentences === 1 ? 'Parecer integrado do paciente.'
+    : 'Parecer integrado do paciente, com atenção preservada e oscilações discretas. '.repeat(sentences).trim();
+  return `PARECER CLÍNICO:\n${parecer}\n\nESTRATÉGIA DO PACIENTE:\nEstratégia cuidadosa e constante.`;
+}
 
 const NAVY = [44, 62, 80];
 const WHITE = [255, 255, 255];
@@ -67,6 +71,8 @@ const HEADING = new RegExp('^(' + [
   'ANÁLISE DA IA OBSERVADORA', 'Confiabilidade: .*', 'Alertas Detectados:', 'Diagnóstico Sugerido: .*',
   'Probabilidades Diagnósticas:', 'HISTÓRICO DE EXECUÇÕES', 'Concentrada|Seletiva|Dividida|Alternada|Sustentada',
   'REFERÊNCIAS BIBLIOGRÁFICAS',
+  // A table's header row, too, goes with the table's first row.
+  'Teste +Taxa Acerto +Tempo Médio +Classificação +Status', 'Rede Atencional +Testes +Indice +Classificacao +Correlato Neural',
 ].join('|') + ')$');
 
 // The last line of each page above its footer line.
@@ -88,6 +94,10 @@ test.describe('the rendered pages of each simulated set', () => {
     { name: 'gerarDadosSimulados() with its analysis, no AI opinion ("Diagnóstico Sugerido")', set: 'gerarDadosSimulados' },
     { name: 'a full battery whose first test block meets the foot of page 1 ("ATENÇÃO CONCENTRADA")', set: 'gerarDadosSimulados',
       profissao: 'Analista de Sistemas e Professor Universitário de Computação Gráfica e Redes' },
+    { name: 'a patient table long enough to bring the summary table to the foot of page 1 (its header row)',
+      set: 'gerarDadosSimulados', profissao: 'Analista '.repeat(39).trim() },
+    { name: 'gerarDadosSimulados() with an AI opinion of eight sentences ("Alertas Detectados:")', set: 'gerarDadosSimulados',
+      ai: true, sentences: 8 },
     { name: 'gerarDadosSimuladosTDAH() with simularAnaliseIA() and an AI opinion', set: 'gerarDadosSimuladosTDAH',
       analysis: 'simularAnaliseIA', ai: true },
     { name: 'gerarDadosSimuladosSuperior() with simularAnaliseIA() ("Probabilidades Diagnósticas:")', set: 'gerarDadosSimuladosSuperior',
@@ -102,7 +112,7 @@ test.describe('the rendered pages of each simulated set', () => {
     test(`${row.name}: the band on every page, no heading last above a footer`, async ({ openPage }) => {
       const ai = await startFakeAi();
       try {
-        ai.answerText(AI_ANSWER);
+        ai.answerText(aiAnswer(row.sentences));
         const { page, pageErrors } = await openPage({
           hostConfig: { aiKey: row.ai ? KEY : '', aiOrigin: ai.origin, saveDialogAnswer: null },
         });
@@ -121,8 +131,11 @@ test.describe('the rendered pages of each simulated set', () => {
         const tops = renderPageTops(bytes, 60);
         expect(tops.map(bandProblems)).toEqual(pages.map(() => []));
 
+        // The chart's title has its picture, not text, below it.
+        const chartPage = pdfImagePages(bytes)[0];
         const lasts = lastLinesAboveFooter(pages);
-        expect(lasts.filter((l) => HEADING.test(l)), lasts.join('\n')).toEqual([]);
+        const alone = lasts.filter((l, i) => HEADING.test(l) && !(l === 'Gráfico de Performance por Teste' && i + 1 === chartPage));
+        expect(alone, lasts.join('\n')).toEqual([]);
         // The headings are all still there, in their order.
         const order = ['DADOS DO PACIENTE', 'DESCRIÇÃO DA BATERIA', 'RESULTADOS - PROTOCOLO QOA 2.3',
           'ATENÇÃO CONCENTRADA', 'ATENÇÃO SUSTENTADA', 'PERFIL DE REDES ATENCIONAIS',

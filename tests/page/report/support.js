@@ -36,6 +36,18 @@ function pdfImageCount(bytes) {
   }
 }
 
+// The page number of each picture in a PDF, in order.
+function pdfImagePages(bytes) {
+  const file = tmpFile(bytes, '.pdf');
+  try {
+    const out = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
+    return out.split('\n').slice(2).map((l) => l.trim().split(/\s+/))
+      .filter((cols) => cols[2] === 'image').map((cols) => Number(cols[0]));
+  } finally {
+    fs.unlinkSync(file);
+  }
+}
+
 function pdfPageCount(bytes) {
   const file = tmpFile(bytes, '.pdf');
   try {
@@ -133,6 +145,6 @@ async function downloadBytes(download) {
 }
 
 module.exports = {
-  pdfText, pdfImageCount, pdfPageCount, pdfLayoutPages, pdfWordBoxes, renderPageTops,
+  pdfText, pdfImageCount, pdfImagePages, pdfPageCount, pdfLayoutPages, pdfWordBoxes, renderPageTops,
   normalise, firstMissingInOrder, waitForHostedSave, downloadBytes,
 };
