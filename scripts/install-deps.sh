@@ -13,7 +13,7 @@ DEB_PACKAGES=(
   libqt6webenginecore6-bin libgl-dev
   libbrotli-dev brotli gperf nlohmann-json3-dev
   libgtest-dev googletest
-  chromium poppler-utils xvfb xauth
+  chromium poppler-utils xvfb xauth xdotool
   fonts-liberation2 fonts-noto-color-emoji
 )
 
