@@ -93,8 +93,10 @@
 //                                          `espacamento` uma da outra
 //
 // Os cinco testes
-//   TestesComum.TESTES                   -> [{ chave, tela, botaoInicio, quadro, flag, parar }]
-//                                          na ordem da bateria (flag e parar: nomes de globais)
+//   TestesComum.TESTES                   -> [{ chave, tela, botaoInicio, quadro, flag, parar,
+//                                          estado(), pontuacao(estado), registroParcial(motivo,
+//                                          mesmoSemProgresso) }] na ordem da bateria (flag e
+//                                          parar: nomes de globais)
 //   TestesComum.teste(chave)             -> a linha da tabela
 //   TestesComum.pontuacao.<chave>(estado) -> contagens e taxas (funções puras)
 //   TestesComum.estadoAtual(chave)       -> o estado da execução, lido das globais do teste
@@ -605,6 +607,13 @@ var TestesComum = (function () {
         if (!progresso[chave](estado, p) && !mesmoSemProgresso) return null;
         return parciais[chave](estado, p, motivo);
     }
+
+    // Cada linha da tabela leva também o que os botões de controle usam do teste.
+    TESTES.forEach(function (t) {
+        t.estado = leitores[t.chave];
+        t.pontuacao = pontuacao[t.chave];
+        t.registroParcial = function (motivo, mesmoSemProgresso) { return registroParcial(t.chave, motivo, mesmoSemProgresso); };
+    });
 
     // Execuções em curso por tela: o "voltar" que esvazia o resultado de um teste descarta a
     // execução dele, para que um fim tardio (alternada, sustentada) não guarde nada.
