@@ -98,13 +98,14 @@ async function removeWithRetries(dir) {
 // The probe: for each stimulus, the reading at the change and the second frame after it
 // (its own frame requests, made right after the change, as the test's are), and every
 // keydown's timeStamp. Installed by wrapping the function that puts the stimulus up.
-function probe(nomeFuncao) {
+function probe([nomeFuncao, nomeLista]) {
   const rec = { estimulos: [], teclas: [], esperando: [] };
   window.__probe = rec;
   const original = window[nomeFuncao];
   window[nomeFuncao] = function () {
     const r = original.apply(this, arguments);
-    const e = { i: rec.estimulos.length, mudanca: performance.now(), quadro: null };
+    // how many times the test had stored when this stimulus came up
+    const e = { i: rec.estimulos.length, mudanca: performance.now(), quadro: null, guardados: nomeLista ? window[nomeLista].length : null };
     rec.estimulos.push(e);
     requestAnimationFrame(() => requestAnimationFrame((t) => {
       e.quadro = t;
@@ -179,7 +180,7 @@ async function main() {
         }
         document.getElementById(id).style.display = 'block';
       }, tela);
-      await page.evaluate(probe, teste === 'concentrada' ? 'drawLinesConc' : 'exibirEstimulo');
+      await page.evaluate(probe, teste === 'concentrada' ? ['drawLinesConc', null] : ['exibirEstimulo', 'temposReacaoSustentada']);
       await run('xdotool', ['windowfocus', '--sync', win], env);
 
       let n;
@@ -229,17 +230,23 @@ async function main() {
       for (const t of dados.probe.teclas) {
         if (t.estimulo >= 0 && !porEstimulo.has(t.estimulo)) porEstimulo.set(t.estimulo, t);
       }
+      // each stimulus's own stored time: its trial's, or the one stored while it was up
+      const guardadoDe = (e) => {
+        if (teste === 'concentrada') return dados.guardados[e.i];
+        const proximo = dados.probe.estimulos[e.i + 1];
+        const fim = proximo ? proximo.guardados : dados.guardados.length;
+        return fim > e.guardados ? dados.guardados[e.guardados] : null;
+      };
       const desvios = [];
       const antes = [];
-      const guardados = dados.guardados.filter((v) => v !== null && v !== undefined);
-      let g = 0;
       for (const e of dados.probe.estimulos) {
         const t = porEstimulo.get(e.i);
-        if (!t || e.quadro === null) continue;
-        if (g >= guardados.length) break;
-        desvios.push(guardados[g++] - (t.t - e.quadro));
+        const g = guardadoDe(e);
+        if (!t || e.quadro === null || g === null || g === undefined) continue;
+        desvios.push(g - (t.t - e.quadro));
         antes.push(e.quadro - e.mudanca);
       }
+      const guardados = dados.guardados.filter((v) => v !== null && v !== undefined);
       results[teste] = { desvios, antes, respostas: guardados.length, estimulos: dados.probe.estimulos.length };
     }
 
