@@ -64,10 +64,11 @@
 //                                          2 (< limiarRTLento), 3 (resto); comparações estritas
 //
 // Início de um estímulo e respostas (as mesmas regras nos cinco testes)
-//   TestesComum.inicioEstimulo(visual)   -> { mudanca, quadro }: a leitura do relógio logo após a
-//                                          mudança na tela; com visual, `quadro` recebe depois o
-//                                          tempo do SEGUNDO quadro de animação após a mudança, o
-//                                          primeiro em que o estímulo pode estar na tela
+//   TestesComum.inicioEstimulo(visual, aoQuadro) -> { mudanca, quadro }: a leitura do relógio
+//                                          logo após a mudança na tela; com visual, `quadro` recebe
+//                                          depois o tempo do SEGUNDO quadro de animação após a
+//                                          mudança, o primeiro em que o estímulo pode estar na tela
+//                                          (e aoQuadro(tempo, inicio) é chamado então)
 //   TestesComum.tempoDeReacao(inicio, t) -> t menos o início; null para um toque carimbado antes
 //                                          da mudança. Até o segundo quadro chegar (ou para um
 //                                          toque carimbado antes dele) vale a leitura da mudança
@@ -318,11 +319,13 @@ var TestesComum = (function () {
         requestAnimationFrame(function () { requestAnimationFrame(fn); });
     }
 
-    function inicioEstimulo(visual) {
+    function inicioEstimulo(visual, aoQuadro) {
         var inicio = { mudanca: agora(), quadro: null };
         if (visual) {
             segundoQuadro(function (t) {
-                if (typeof t === 'number' && isFinite(t) && t >= inicio.mudanca) inicio.quadro = t;
+                if (typeof t !== 'number' || !isFinite(t) || t < inicio.mudanca) return;
+                inicio.quadro = t;
+                if (aoQuadro) aoQuadro(t, inicio);
             });
         }
         return inicio;

@@ -270,7 +270,9 @@ function showNextAnimal() {
     quadranteAtualSeletiva = TestesComum.sextante(left, top);
     if (animal === 'leao') quadrantesSeletiva[quadranteAtualSeletiva]++;
 
-    inicioAnimalSeletiva = TestesComum.inicioEstimulo(!!img);
+    inicioAnimalSeletiva = TestesComum.inicioEstimulo(!!img, function (t, inicio) {
+        if (inicio === inicioAnimalSeletiva) startTimeSeletiva = t;
+    });
     startTimeSeletiva = inicioAnimalSeletiva.mudanca;
     if (respostasSeletiva) respostasSeletiva.novoEstimulo();
 

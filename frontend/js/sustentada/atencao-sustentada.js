@@ -178,7 +178,9 @@ function executarLoopEstimulosSustentada() {
         posicaoAtual = exibirEstimulo(tipo);
         totalEstimulos++;
         respostaDetectadaSustentada = false;
-        inicioEstimuloSustentada = TestesComum.inicioEstimulo(tipo === 'alvo' || tipo === 'distrator');
+        inicioEstimuloSustentada = TestesComum.inicioEstimulo(tipo === 'alvo' || tipo === 'distrator', function (t, inicio) {
+            if (inicio === inicioEstimuloSustentada) tempoInicioEstimulo = t;
+        });
         tempoInicioEstimulo = inicioEstimuloSustentada.mudanca;
         if (respostasSustentada) respostasSustentada.novoEstimulo();
         var est = {
