@@ -82,7 +82,8 @@ window.marcarBypassados = marcarBypassados;
 // progresso. Com `mesmoSemProgresso` o registro é montado de qualquer forma (teste abandonado
 // em tela oculta).
 function montarRegistroParcial(nomeTeste, motivo, mesmoSemProgresso) {
-    return TestesComum.registroParcial(nomeTeste, motivo, mesmoSemProgresso);
+    var t = TestesComum.teste(nomeTeste);
+    return t ? t.registroParcial(motivo, mesmoSemProgresso) : null;
 }
 
 function salvarDadosParciais(nomeTeste, motivo, mesmoSemProgresso) {

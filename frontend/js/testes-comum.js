@@ -56,15 +56,19 @@
 //                                          (nunca marcação), estilo em cssText, anexado a pai
 //
 // Graus do console (o texto de cada grau é de cada teste)
+//   TestesComum.porLimiar(valor, tabela, abaixo) -> tabela [[limite, valor], ...]: o valor da
+//                                          primeira linha que o valor alcança (>= limite; com
+//                                          abaixo, < limite); limite null fecha a tabela
 //   TestesComum.grauTaxa(taxa)           -> 0 (>= 85), 1 (>= 70), 2 (>= 50), 3 (abaixo)
 //   TestesComum.grauRT(ms, cfg)          -> 0 (< cfg.limiarRTRapido), 1 (< limiarRTNormal),
 //                                          2 (< limiarRTLento), 3 (resto); comparações estritas
 //
 // Início de um estímulo e respostas (as mesmas regras nos cinco testes)
-//   TestesComum.inicioEstimulo(visual)   -> { mudanca, quadro }: a leitura do relógio logo após a
-//                                          mudança na tela; com visual, `quadro` recebe depois o
-//                                          tempo do SEGUNDO quadro de animação após a mudança, o
-//                                          primeiro em que o estímulo pode estar na tela
+//   TestesComum.inicioEstimulo(visual, aoQuadro) -> { mudanca, quadro }: a leitura do relógio
+//                                          logo após a mudança na tela; com visual, `quadro` recebe
+//                                          depois o tempo do SEGUNDO quadro de animação após a
+//                                          mudança, o primeiro em que o estímulo pode estar na tela
+//                                          (e aoQuadro(tempo, inicio) é chamado então)
 //   TestesComum.tempoDeReacao(inicio, t) -> t menos o início; null para um toque carimbado antes
 //                                          da mudança. Até o segundo quadro chegar (ou para um
 //                                          toque carimbado antes dele) vale a leitura da mudança
@@ -90,13 +94,14 @@
 //                                          `espacamento` uma da outra
 //
 // Os cinco testes
-//   TestesComum.TESTES                   -> [{ chave, tela, botaoInicio, quadro, flag, parar }]
-//                                          na ordem da bateria (flag e parar: nomes de globais)
+//   TestesComum.TESTES                   -> [{ chave, tela, botaoInicio, quadro, flag, parar,
+//                                          estado(), pontuacao(estado), registroParcial(motivo,
+//                                          mesmoSemProgresso) }] na ordem da bateria (flag e
+//                                          parar: nomes de globais)
 //   TestesComum.teste(chave)             -> a linha da tabela
 //   TestesComum.pontuacao.<chave>(estado) -> contagens e taxas (funções puras)
 //   TestesComum.estadoAtual(chave)       -> o estado da execução, lido das globais do teste
 //   TestesComum.registroParcial(chave, motivo, mesmoSemProgresso) -> { registro, contagem } | null
-//   TestesComum.linhasPorLimiar(valor, tabela) -> a linha da primeira faixa em que valor cabe
 //   TestesComum.descartarExecucao(tela)  -> a execução em curso naquela tela deixa de valer:
 //                                          seus timers e teclas param, e um fim tardio não vem
 //
@@ -258,18 +263,22 @@ var TestesComum = (function () {
         return Math.round(x * 10) / 10;
     }
 
+    // Tabela de limiares: [[limite, valor], ...] em ordem; vale a primeira linha que o valor
+    // alcança (valor >= limite; com `abaixo`, valor < limite); limite null fecha a tabela.
+    function porLimiar(valor, tabela, abaixo) {
+        for (var i = 0; i < tabela.length; i++) {
+            var limite = tabela[i][0];
+            if (limite === null || (abaixo ? valor < limite : valor >= limite)) return tabela[i][1];
+        }
+        return undefined;
+    }
+
     function grauTaxa(taxa) {
-        if (taxa >= 85) return 0;
-        if (taxa >= 70) return 1;
-        if (taxa >= 50) return 2;
-        return 3;
+        return porLimiar(taxa, [[85, 0], [70, 1], [50, 2], [null, 3]]);
     }
 
     function grauRT(ms, cfg) {
-        if (ms < cfg.limiarRTRapido) return 0;
-        if (ms < cfg.limiarRTNormal) return 1;
-        if (ms < cfg.limiarRTLento) return 2;
-        return 3;
+        return porLimiar(ms, [[cfg.limiarRTRapido, 0], [cfg.limiarRTNormal, 1], [cfg.limiarRTLento, 2], [null, 3]], true);
     }
 
     function guardarResultado(chave, dados) {
@@ -310,11 +319,13 @@ var TestesComum = (function () {
         requestAnimationFrame(function () { requestAnimationFrame(fn); });
     }
 
-    function inicioEstimulo(visual) {
+    function inicioEstimulo(visual, aoQuadro) {
         var inicio = { mudanca: agora(), quadro: null };
         if (visual) {
             segundoQuadro(function (t) {
-                if (typeof t === 'number' && isFinite(t) && t >= inicio.mudanca) inicio.quadro = t;
+                if (typeof t !== 'number' || !isFinite(t) || t < inicio.mudanca) return;
+                inicio.quadro = t;
+                if (aoQuadro) aoQuadro(t, inicio);
             });
         }
         return inicio;
@@ -390,18 +401,6 @@ var TestesComum = (function () {
         escolhidas.sort(function (a, b) { return a - b; });
         return escolhidas;
     }
-
-    // ---- faixas de limiar para o console ----
-
-    // tabela: [[limite, linha], ...] em ordem; a primeira com valor >= limite vale
-    // (limite null: a linha de resto).
-    function linhasPorLimiar(valor, tabela) {
-        for (var i = 0; i < tabela.length; i++) {
-            if (tabela[i][0] === null || valor >= tabela[i][0]) return tabela[i][1];
-        }
-        return null;
-    }
-
 
     // ---- os cinco testes ----
 
@@ -612,6 +611,13 @@ var TestesComum = (function () {
         return parciais[chave](estado, p, motivo);
     }
 
+    // Cada linha da tabela leva também o que os botões de controle usam do teste.
+    TESTES.forEach(function (t) {
+        t.estado = leitores[t.chave];
+        t.pontuacao = pontuacao[t.chave];
+        t.registroParcial = function (motivo, mesmoSemProgresso) { return registroParcial(t.chave, motivo, mesmoSemProgresso); };
+    });
+
     // Execuções em curso por tela: o "voltar" que esvazia o resultado de um teste descarta a
     // execução dele, para que um fim tardio (alternada, sustentada) não guarde nada.
     var ciclosPorTela = {};
@@ -765,7 +771,7 @@ var TestesComum = (function () {
         ouvirRespostas: ouvirRespostas,
         contagemRegressiva: contagemRegressiva,
         posicoesEspacadas: posicoesEspacadas,
-        linhasPorLimiar: linhasPorLimiar,
+        porLimiar: porLimiar,
         TESTES: TESTES,
         teste: teste,
         pontuacao: pontuacao,

@@ -21,6 +21,17 @@ var CONTORNO_ALTERNADA = {
 };
 var ESPACAMENTO_ALTERNADA = 2;
 
+// Análise do console: resultado (% dos alvos planejados acertados), velocidade por grau,
+// e a diferença cor × forma (pontos) até a qual a atenção é equilibrada.
+var GRAUS_RESULTADO_ALTERNADA = [
+    [80, '🎉 EXCELENTE! Desempenho superior!'],
+    [60, '👏 MUITO BOM! Bom desempenho!'],
+    [40, '👍 BOM! Desempenho adequado!'],
+    [null, '💪 PARABÉNS! Você completou o teste!'],
+];
+var GRAUS_VELOCIDADE_ALTERNADA = ['🚀 RÁPIDA para faixa ', '✅ NORMAL para faixa ', '⚠️ LENTA para faixa ', '❌ MUITO LENTA para faixa '];
+var EQUILIBRIO_ALTERNADA = 3;
+
 var cicloAlternada = TestesComum.criarCiclo('paginaTesteAlternado', aoAbandonarAlternada);
 var removerTeclaAlternada = null;
 var respostasAlternada = null;
@@ -338,7 +349,6 @@ function finalizarTesteAlternada() {
         forma: configTeste.alvosForma || 0,
         ambivalente: configTeste.alvosAmbivalentes || 0,
     };
-    var planejados = plan.cor + plan.forma + plan.ambivalente;
 
     // Acerta as omissões: o último par não tem próximo tique, e depois de uma parada
     // todo alvo não acertado (mostrado ou não) é omissão.
@@ -353,23 +363,34 @@ function finalizarTesteAlternada() {
         totalOmissoes = omTotal;
     }
 
+    linhasAnaliseAlternada(plan).forEach(function (l) { console.log(l); });
+
+    mostrarParabensAlternada();
+    salvarResultadosAlternada();
+    if (typeof criarBotaoProximoTeste === 'function') criarBotaoProximoTeste('paginaTesteAlternado', 'testeSustentada');
+}
+
+// As linhas da análise do console (depois de acertadas as omissões), na ordem em que saem.
+function linhasAnaliseAlternada(plan) {
+    var linhas = [];
+    var planejados = plan.cor + plan.forma + plan.ambivalente;
     var respostas = totalAcertos + totalErros;
-    console.log('🎨 COR: ' + acertosCor + ' acertos, ' + omissoesCor + ' omissões');
-    console.log('🔷 FORMA: ' + acertosForma + ' acertos, ' + omissoesForma + ' omissões');
-    console.log('🧠 ATENÇÃO ALTERNADA: Capacidade de alternar foco entre cor e forma');
-    console.log('🎲 AMBIVALENTES: ' + acertosAmbivalentes + ' acertos');
-    console.log('❌ TOTAL ERROS: ' + totalErros);
-    console.log('⚡ REAÇÕES RÁPIDAS: ' + respostasRapidas + ' (< 200ms)');
-    console.log('📊 === DIAGNÓSTICO COMPLETO ===');
-    console.log('   Respostas (acertos + erros): ' + respostas);
-    console.log('   Alvos planejados: ' + planejados);
-    console.log('   Acertos + omissões: ' + (totalAcertos + totalOmissoes));
-    console.log('   Acertos: ' + totalAcertos + ' | Erros: ' + totalErros + ' | Omissões: ' + totalOmissoes);
+    linhas.push('🎨 COR: ' + acertosCor + ' acertos, ' + omissoesCor + ' omissões');
+    linhas.push('🔷 FORMA: ' + acertosForma + ' acertos, ' + omissoesForma + ' omissões');
+    linhas.push('🧠 ATENÇÃO ALTERNADA: Capacidade de alternar foco entre cor e forma');
+    linhas.push('🎲 AMBIVALENTES: ' + acertosAmbivalentes + ' acertos');
+    linhas.push('❌ TOTAL ERROS: ' + totalErros);
+    linhas.push('⚡ REAÇÕES RÁPIDAS: ' + respostasRapidas + ' (< 200ms)');
+    linhas.push('📊 === DIAGNÓSTICO COMPLETO ===');
+    linhas.push('   Respostas (acertos + erros): ' + respostas);
+    linhas.push('   Alvos planejados: ' + planejados);
+    linhas.push('   Acertos + omissões: ' + (totalAcertos + totalOmissoes));
+    linhas.push('   Acertos: ' + totalAcertos + ' | Erros: ' + totalErros + ' | Omissões: ' + totalOmissoes);
     if (totalAcertos + totalOmissoes !== planejados) {
-        console.log('🚫 ERRO DE LÓGICA: acertos + omissões (' + (totalAcertos + totalOmissoes) + ') ≠ alvos planejados (' + planejados + ')');
+        linhas.push('🚫 ERRO DE LÓGICA: acertos + omissões (' + (totalAcertos + totalOmissoes) + ') ≠ alvos planejados (' + planejados + ')');
     }
     if (respostas > planejados + 50) {
-        console.log('🚫 POSSÍVEL PROBLEMA: respostas (' + respostas + ') muito acima dos alvos planejados (' + planejados + ')');
+        linhas.push('🚫 POSSÍVEL PROBLEMA: respostas (' + respostas + ') muito acima dos alvos planejados (' + planejados + ')');
     }
 
     function taxa(n, d) { return d > 0 ? TestesComum.arredondar1(n / d * 100) : 0; }
@@ -379,39 +400,33 @@ function finalizarTesteAlternada() {
     var omissaoForma = taxa(omissoesForma, plan.forma);
     // As taxas têm uma casa: a diferença também, para que 83.3 − 80.3 seja 3.
     var diferenca = TestesComum.arredondar1(Math.abs(taxaCor - taxaForma));
-    var perfil = diferenca <= 3 ? 'ATENÇÃO EQUILIBRADA'
+    var perfil = diferenca <= EQUILIBRIO_ALTERNADA ? 'ATENÇÃO EQUILIBRADA'
         : (taxaCor > taxaForma ? 'PREFERÊNCIA PARA COR' : 'PREFERÊNCIA PARA FORMA');
-    console.log('🧠 DESEMPENHO ATENÇÃO ALTERNADA:');
-    console.log('   ' + perfil);
-    console.log('   Cor: ' + taxaCor + '% acertos, ' + omissaoCor + '% omissões');
-    console.log('   Forma: ' + taxaForma + '% acertos, ' + omissaoForma + '% omissões');
+    linhas.push('🧠 DESEMPENHO ATENÇÃO ALTERNADA:');
+    linhas.push('   ' + perfil);
+    linhas.push('   Cor: ' + taxaCor + '% acertos, ' + omissaoCor + '% omissões');
+    linhas.push('   Forma: ' + taxaForma + '% acertos, ' + omissaoForma + '% omissões');
 
     var R = planejados > 0 ? totalAcertos / planejados * 100 : 0;
-    console.log('📊 FÓRMULA NEUROPSICOLÓGICA:');
-    console.log('   Pontuação obtida: ' + totalAcertos + ' | Máxima: ' + planejados + ' | Resultado: ' + R.toFixed(1) + '%');
-    console.log('   Erros (fora da pontuação): ' + totalErros);
+    linhas.push('📊 FÓRMULA NEUROPSICOLÓGICA:');
+    linhas.push('   Pontuação obtida: ' + totalAcertos + ' | Máxima: ' + planejados + ' | Resultado: ' + R.toFixed(1) + '%');
+    linhas.push('   Erros (fora da pontuação): ' + totalErros);
 
     var tempoMedio = TestesComum.media(temposReacaoAlternada);
-    console.log('⏱️ TEMPO MÉDIO: ' + Math.round(tempoMedio) + 'ms');
+    linhas.push('⏱️ TEMPO MÉDIO: ' + Math.round(tempoMedio) + 'ms');
     if (tempoMedio > 0) {
-        var velocidades = ['🚀 RÁPIDA para faixa ', '✅ NORMAL para faixa ', '⚠️ LENTA para faixa ', '❌ MUITO LENTA para faixa '];
-        console.log(velocidades[TestesComum.grauRT(tempoMedio, configTeste)] + configTeste.faixa);
+        linhas.push(GRAUS_VELOCIDADE_ALTERNADA[TestesComum.grauRT(tempoMedio, configTeste)] + configTeste.faixa);
     }
 
     var precisao = respostas > 0 ? TestesComum.arredondar1(totalAcertos / respostas * 100) : 0;
     var proporcao = configTeste.totalPares > 0 ? planejados / configTeste.totalPares * 100 : 0;
-    console.log('   Cor ' + taxaCor + '% × Forma ' + taxaForma + '% (diferença ' + diferenca + ')');
-    console.log('   Precisão: ' + precisao + '%');
-    console.log('   Alvos entre os pares: ' + proporcao.toFixed(1) + '% (teórico 20%)');
+    linhas.push('   Cor ' + taxaCor + '% × Forma ' + taxaForma + '% (diferença ' + diferenca + ')');
+    linhas.push('   Precisão: ' + precisao + '%');
+    linhas.push('   Alvos entre os pares: ' + proporcao.toFixed(1) + '% (teórico 20%)');
 
-    if (R >= 80) console.log('🎉 EXCELENTE! Desempenho superior!');
-    else if (R >= 60) console.log('👏 MUITO BOM! Bom desempenho!');
-    else if (R >= 40) console.log('👍 BOM! Desempenho adequado!');
-    else console.log('💪 PARABÉNS! Você completou o teste!');
+    linhas.push(TestesComum.porLimiar(R, GRAUS_RESULTADO_ALTERNADA));
 
-    mostrarParabensAlternada();
-    salvarResultadosAlternada();
-    if (typeof criarBotaoProximoTeste === 'function') criarBotaoProximoTeste('paginaTesteAlternado', 'testeSustentada');
+    return linhas;
 }
 
 function mostrarParabensAlternada() {

@@ -259,35 +259,61 @@ function endTesteConcentrada(abandonado = false) {
     TestesComum.proximoTesteEm('testeConcentrada', 'testeSeletiva', 4000);
 }
 
-function gerarAnaliseCognitivaConcentrada(accuracy, meanRT, variabilityRT) {
+// Hipóteses clínicas, com os limiares da faixa: vale a primeira que se cumpre.
+var PERFIS_CONC = [
+    {
+        quando: function (d) {
+            return d.media >= d.lim.limiarLento && d.media <= d.lim.limiarLento + 130 &&
+                d.desvio > d.lim.limiarVariabilidade && d.acc > 0.8;
+        },
+        linhas: function (d) {
+            return ['📌 PERFIL: Risco de dificuldades associadas à dislexia',
+                '• Faixa ' + d.faixa + ': tempo de reação lento (≥' + d.lim.limiarLento + 'ms) com alta variabilidade',
+                '• Acurácia preservada: sugere lentidão no processamento visual rápido'];
+        },
+    },
+    {
+        quando: function (d) { return d.media > d.lim.limiarMuitoLento && d.desvio > d.lim.limiarVariabilidade + 50 && d.acc < 0.75; },
+        linhas: function (d) {
+            return ['📌 PERFIL: Instabilidade atencional ampla',
+                '• Faixa ' + d.faixa + ': lentidão acentuada (>' + d.lim.limiarMuitoLento + 'ms), alta variabilidade e erros frequentes'];
+        },
+    },
+    {
+        quando: function (d) { return d.acc < 0.6; },
+        linhas: function () { return ['📌 PERFIL: Déficit de discriminação visual', '• Acurácia abaixo de 60% independente da velocidade']; },
+    },
+    {
+        quando: function () { return true; },
+        linhas: function (d) { return ['✅ PERFIL: Atenção focal dentro do esperado para faixa ' + d.faixa]; },
+    },
+];
+
+// As linhas da análise do console, na ordem em que saem.
+function linhasAnaliseConcentrada(accuracy, meanRT, variabilityRT) {
+    var linhas = [];
     var faixa = CONFIG_CONC ? CONFIG_CONC.faixa : 'adulto';
     var lim = LIMIARES_ANALISE_CONC[faixa] || LIMIARES_ANALISE_CONC.adulto;
     var diferenca = CONFIG_CONC ? CONFIG_CONC.difference : '';
     var janela = CONFIG_CONC ? CONFIG_CONC.responseWindow : '';
 
-    console.log('');
-    console.log('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO CONCENTRADA');
-    console.log('📊 Acurácia: ' + (accuracy * 100).toFixed(1) + '%');
-    console.log('⏱️ Tempo médio: ' + Math.round(meanRT) + 'ms');
-    console.log('📈 Variabilidade: ' + Math.round(variabilityRT) + 'ms');
-    console.log('🎂 Faixa: ' + faixa + ' | Diferença: ' + diferenca + 'px | Janela: ' + janela + 'ms');
-    console.log('');
-    console.log('🔍 HIPÓTESE CLÍNICA:');
+    linhas.push('');
+    linhas.push('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO CONCENTRADA');
+    linhas.push('📊 Acurácia: ' + (accuracy * 100).toFixed(1) + '%');
+    linhas.push('⏱️ Tempo médio: ' + Math.round(meanRT) + 'ms');
+    linhas.push('📈 Variabilidade: ' + Math.round(variabilityRT) + 'ms');
+    linhas.push('🎂 Faixa: ' + faixa + ' | Diferença: ' + diferenca + 'px | Janela: ' + janela + 'ms');
+    linhas.push('');
+    linhas.push('🔍 HIPÓTESE CLÍNICA:');
 
-    if (meanRT >= lim.limiarLento && meanRT <= lim.limiarLento + 130 &&
-        variabilityRT > lim.limiarVariabilidade && accuracy > 0.8) {
-        console.log('📌 PERFIL: Risco de dificuldades associadas à dislexia');
-        console.log('• Faixa ' + faixa + ': tempo de reação lento (≥' + lim.limiarLento + 'ms) com alta variabilidade');
-        console.log('• Acurácia preservada: sugere lentidão no processamento visual rápido');
-    } else if (meanRT > lim.limiarMuitoLento && variabilityRT > lim.limiarVariabilidade + 50 && accuracy < 0.75) {
-        console.log('📌 PERFIL: Instabilidade atencional ampla');
-        console.log('• Faixa ' + faixa + ': lentidão acentuada (>' + lim.limiarMuitoLento + 'ms), alta variabilidade e erros frequentes');
-    } else if (accuracy < 0.6) {
-        console.log('📌 PERFIL: Déficit de discriminação visual');
-        console.log('• Acurácia abaixo de 60% independente da velocidade');
-    } else {
-        console.log('✅ PERFIL: Atenção focal dentro do esperado para faixa ' + faixa);
-    }
+    var dados = { acc: accuracy, media: meanRT, desvio: variabilityRT, lim: lim, faixa: faixa };
+    var perfil = PERFIS_CONC.filter(function (r) { return r.quando(dados); })[0];
+    perfil.linhas(dados).forEach(function (l) { linhas.push(l); });
+    return linhas;
+}
+
+function gerarAnaliseCognitivaConcentrada(accuracy, meanRT, variabilityRT) {
+    linhasAnaliseConcentrada(accuracy, meanRT, variabilityRT).forEach(function (l) { console.log(l); });
 }
 
 function pararTesteConcentrada() {

@@ -423,57 +423,69 @@ function finalizarTesteDividida() {
     TestesComum.proximoTesteEm('testeDividida', 'paginaTesteAlternado', 4000);
 }
 
-function gerarAnaliseDividida(taxaVisual, taxaAuditiva, geral, tempoMedio) {
+// Textos da análise por grau (taxa geral: 85/70/50; tempo: limiares da faixa).
+var GRAUS_DUAL_DIVIDIDA = [
+    ['✅ EXCELENTE', 'Capacidade dual preservada (Kahneman, 1973)'],
+    ['✅ ADEQUADA', 'Dentro dos padrões normativos'],
+    ['⚠️ LIMÍTROFE', 'Dificuldade em dividir atenção'],
+    ['❌ DEFICITÁRIA', 'Déficit de processamento dual'],
+];
+var GRAUS_VELOCIDADE_DIVIDIDA = ['🚀 RÁPIDA', '✅ NORMAL', '⚠️ LENTA', '❌ MUITO LENTA'];
+// Diferença entre as taxas dos dois canais (pontos) a partir da qual há preferência.
+var ASSIMETRIA_DIVIDIDA = 10;
+// O primeiro perfil que vale (taxa geral G, diferença d); nenhum: dentro da normalidade.
+var PERFIS_DIVIDIDA = [
+    { quando: function (G, d) { return G < 50 && d > 20; }, linha: '📋 Déficit de processamento dual com assimetria intermodal significativa' },
+    { quando: function (G) { return G < 60; }, linha: '📋 Possível sobrecarga do executivo central (Baddeley, 1986)' },
+];
+
+// As linhas da análise do console, na ordem em que saem.
+function linhasAnaliseDividida(taxaVisual, taxaAuditiva, geral, tempoMedio) {
+    var linhas = [];
     var cfg = CONFIG_DIVIDIDA;
     var V = taxaVisual;
     var A = taxaAuditiva;
     var G = geral;
     var d = Math.abs(V - A);
-    console.log('');
-    console.log('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO DIVIDIDA');
-    console.log('🎂 Faixa: ' + cfg.faixa + ' | Duração: ' + cfg.duracaoSegundos + 's');
+    linhas.push('');
+    linhas.push('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO DIVIDIDA');
+    linhas.push('🎂 Faixa: ' + cfg.faixa + ' | Duração: ' + cfg.duracaoSegundos + 's');
 
-    console.log('');
-    console.log('📊 PROCESSAMENTO DUAL:');
-    var grausG = [
-        '✅ EXCELENTE (' + G.toFixed(1) + '%) - Capacidade dual preservada (Kahneman, 1973)',
-        '✅ ADEQUADA (' + G.toFixed(1) + '%) - Dentro dos padrões normativos',
-        '⚠️ LIMÍTROFE (' + G.toFixed(1) + '%) - Dificuldade em dividir atenção',
-        '❌ DEFICITÁRIA (' + G.toFixed(1) + '%) - Déficit de processamento dual',
-    ];
-    console.log(grausG[TestesComum.grauTaxa(G)]);
+    linhas.push('');
+    linhas.push('📊 PROCESSAMENTO DUAL:');
+    var grau = GRAUS_DUAL_DIVIDIDA[TestesComum.grauTaxa(G)];
+    linhas.push(grau[0] + ' (' + G.toFixed(1) + '%) - ' + grau[1]);
 
-    console.log('');
-    console.log('⚡ VELOCIDADE DE PROCESSAMENTO:');
-    var nomesRT = ['🚀 RÁPIDA', '✅ NORMAL', '⚠️ LENTA', '❌ MUITO LENTA'];
-    console.log(nomesRT[TestesComum.grauRT(tempoMedio, cfg)] + ' (' + Math.round(tempoMedio) + 'ms) para faixa ' + cfg.faixa);
+    linhas.push('');
+    linhas.push('⚡ VELOCIDADE DE PROCESSAMENTO:');
+    linhas.push(GRAUS_VELOCIDADE_DIVIDIDA[TestesComum.grauRT(tempoMedio, cfg)] + ' (' + Math.round(tempoMedio) + 'ms) para faixa ' + cfg.faixa);
 
-    console.log('');
-    console.log('🔀 ASSIMETRIA INTERMODAL:');
+    linhas.push('');
+    linhas.push('🔀 ASSIMETRIA INTERMODAL:');
     var taxas = '(Visual: ' + V.toFixed(1) + '% | Auditivo: ' + A.toFixed(1) + '%)';
-    if (d < 10) {
-        console.log('✅ EQUILIBRADA ' + taxas);
+    if (d < ASSIMETRIA_DIVIDIDA) {
+        linhas.push('✅ EQUILIBRADA ' + taxas);
     } else {
-        console.log('⚠️ PREFERÊNCIA ' + (V > A ? 'VISUAL' : 'AUDITIVA') + ' ' + taxas + ' - Diferença: ' + d.toFixed(1) + '%');
+        linhas.push('⚠️ PREFERÊNCIA ' + (V > A ? 'VISUAL' : 'AUDITIVA') + ' ' + taxas + ' - Diferença: ' + d.toFixed(1) + '%');
     }
 
-    console.log('');
-    console.log('🏥 INDICADORES CLÍNICOS:');
-    console.log('');
-    console.log('📍 DISTRIBUIÇÃO VISUAL POR SEXTANTE:');
+    linhas.push('');
+    linhas.push('🏥 INDICADORES CLÍNICOS:');
+    linhas.push('');
+    linhas.push('📍 DISTRIBUIÇÃO VISUAL POR SEXTANTE:');
     function linha(reg) {
         return 'S1=' + reg.S1 + ' S2=' + reg.S2 + ' S3=' + reg.S3 + ' | S4=' + reg.S4 + ' S5=' + reg.S5 + ' S6=' + reg.S6;
     }
-    console.log('   Alvos:   ' + linha(sextantesDividida));
-    console.log('   Acertos: ' + linha(acertosPorSextanteDividida));
+    linhas.push('   Alvos:   ' + linha(sextantesDividida));
+    linhas.push('   Acertos: ' + linha(acertosPorSextanteDividida));
 
-    if (G < 50 && d > 20) {
-        console.log('📋 Déficit de processamento dual com assimetria intermodal significativa');
-    } else if (G < 60) {
-        console.log('📋 Possível sobrecarga do executivo central (Baddeley, 1986)');
-    } else {
-        console.log('📋 Perfil de atenção dividida dentro da normalidade para faixa ' + cfg.faixa);
-    }
+    var regra = PERFIS_DIVIDIDA.filter(function (r) { return r.quando(G, d); })[0];
+    linhas.push(regra ? regra.linha : '📋 Perfil de atenção dividida dentro da normalidade para faixa ' + cfg.faixa);
+    return linhas;
+}
+
+function gerarAnaliseDividida(taxaVisual, taxaAuditiva, geral, tempoMedio) {
+    linhasAnaliseDividida(taxaVisual, taxaAuditiva, geral, tempoMedio).forEach(function (l) { console.log(l); });
 }
 
 function mostrarParabensDividida() {

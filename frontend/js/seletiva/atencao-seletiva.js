@@ -270,7 +270,9 @@ function showNextAnimal() {
     quadranteAtualSeletiva = TestesComum.sextante(left, top);
     if (animal === 'leao') quadrantesSeletiva[quadranteAtualSeletiva]++;
 
-    inicioAnimalSeletiva = TestesComum.inicioEstimulo(!!img);
+    inicioAnimalSeletiva = TestesComum.inicioEstimulo(!!img, function (t, inicio) {
+        if (inicio === inicioAnimalSeletiva) startTimeSeletiva = t;
+    });
     startTimeSeletiva = inicioAnimalSeletiva.mudanca;
     if (respostasSeletiva) respostasSeletiva.novoEstimulo();
 
@@ -370,7 +372,42 @@ function pontuacaoSeletiva() {
     });
 }
 
-function gerarAnaliseCognitivaSeletiva() {
+// As linhas da análise do console, na ordem em que saem.
+// Textos da análise por grau (taxa de acerto: 85/70/50; tempo: limiares da faixa).
+var GRAUS_VIGILANCIA_SELETIVA = [
+    ['✅', 'EXCELENTE', 'Vigilância preservada (Parasuraman, 1998)'],
+    ['✅', 'ADEQUADA', 'Dentro dos padrões normativos'],
+    ['⚠️', 'LIMÍTROFE', 'Possível déficit atencional leve'],
+    ['❌', 'DEFICITÁRIA', 'Déficit de vigilância (Barkley, 1997)'],
+];
+var GRAUS_VELOCIDADE_SELETIVA = [
+    ['🚀', 'RÁPIDA', 'Processamento superior para faixa '],
+    ['✅', 'NORMAL', 'Dentro da normalidade para faixa '],
+    ['⚠️', 'LENTA', 'Processamento reduzido para faixa '],
+    ['❌', 'MUITO LENTA', 'Lentificação significativa para faixa '],
+];
+// Taxa de alarmes falsos e coeficiente de variação, abaixo de cada limite (%).
+var LIMIARES_INIBICAO_SELETIVA = [
+    [5, ['✅', 'EXCELENTE', 'Controle inibitório preservado']],
+    [15, ['✅', 'ADEQUADO', 'Dentro dos padrões normativos']],
+    [25, ['⚠️', 'LIMÍTROFE', 'Possível impulsividade (Barkley, 1997)']],
+    [null, ['❌', 'DEFICITÁRIO', 'Impulsividade significativa']],
+];
+var LIMIARES_CONSISTENCIA_SELETIVA = [
+    [15, ['✅', 'ALTA', 'Desempenho estável']],
+    [25, ['✅', 'MODERADA', 'Flutuações dentro do esperado']],
+    [null, ['⚠️', 'BAIXA', 'Possível fadiga (Warm, Parasuraman & Matthews, 2008)']],
+];
+// O primeiro perfil que vale; nenhum: dentro da normalidade.
+var PERFIS_SELETIVA = [
+    { quando: function (p) { return p.omissao > 20 && p.alarme < 10; }, linha: '📋 Perfil compatível com TDAH Desatento (Barkley, 1997)' },
+    { quando: function (p) { return p.alarme > 20 && p.omissao < 15; }, linha: '📋 Perfil compatível com TDAH Hiperativo-Impulsivo' },
+    { quando: function (p) { return p.omissao > 15 && p.alarme > 15; }, linha: '📋 Perfil compatível com TDAH Combinado' },
+    { quando: function (p) { return p.media > p.lento && p.acerto < 70; }, linha: '📋 Possível fadiga cognitiva ou déficit de processamento' },
+];
+
+function linhasAnaliseSeletiva() {
+    var linhas = [];
     var cfg = CONFIG_SELETIVA || obterConfigSeletiva();
     var faixa = cfg.faixa;
     var p = pontuacaoSeletiva();
@@ -379,58 +416,41 @@ function gerarAnaliseCognitivaSeletiva() {
     var taxaOmissao = p.taxaOmissao;
     var media = p.tempoMedio;
 
-    console.log('');
-    console.log('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO SELETIVA');
-    console.log('🎂 Faixa: ' + faixa + ' | Duração: ' + testDuration + 's');
+    linhas.push('');
+    linhas.push('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO SELETIVA');
+    linhas.push('🎂 Faixa: ' + faixa + ' | Duração: ' + testDuration + 's');
 
-    var vig = [
-        ['✅', 'EXCELENTE', 'Vigilância preservada (Parasuraman, 1998)'],
-        ['✅', 'ADEQUADA', 'Dentro dos padrões normativos'],
-        ['⚠️', 'LIMÍTROFE', 'Possível déficit atencional leve'],
-        ['❌', 'DEFICITÁRIA', 'Déficit de vigilância (Barkley, 1997)'],
-    ][TestesComum.grauTaxa(taxaAcerto)];
-    console.log('');
-    console.log('📊 VIGILÂNCIA SUSTENTADA:');
-    console.log(vig[0] + ' ' + vig[1] + ' (' + taxaAcerto.toFixed(1) + '%) - ' + vig[2]);
+    var vig = GRAUS_VIGILANCIA_SELETIVA[TestesComum.grauTaxa(taxaAcerto)];
+    linhas.push('');
+    linhas.push('📊 VIGILÂNCIA SUSTENTADA:');
+    linhas.push(vig[0] + ' ' + vig[1] + ' (' + taxaAcerto.toFixed(1) + '%) - ' + vig[2]);
 
-    var vel = [
-        ['🚀', 'RÁPIDA', 'Processamento superior para faixa '],
-        ['✅', 'NORMAL', 'Dentro da normalidade para faixa '],
-        ['⚠️', 'LENTA', 'Processamento reduzido para faixa '],
-        ['❌', 'MUITO LENTA', 'Lentificação significativa para faixa '],
-    ][TestesComum.grauRT(media, cfg)];
-    console.log('');
-    console.log('⚡ VELOCIDADE DE PROCESSAMENTO:');
-    console.log(vel[0] + ' ' + vel[1] + ' (' + Math.round(media) + 'ms) - ' + vel[2] + faixa);
+    var vel = GRAUS_VELOCIDADE_SELETIVA[TestesComum.grauRT(media, cfg)];
+    linhas.push('');
+    linhas.push('⚡ VELOCIDADE DE PROCESSAMENTO:');
+    linhas.push(vel[0] + ' ' + vel[1] + ' (' + Math.round(media) + 'ms) - ' + vel[2] + faixa);
 
-    var ini;
-    if (taxaAlarme < 5) ini = ['✅', 'EXCELENTE', 'Controle inibitório preservado'];
-    else if (taxaAlarme < 15) ini = ['✅', 'ADEQUADO', 'Dentro dos padrões normativos'];
-    else if (taxaAlarme < 25) ini = ['⚠️', 'LIMÍTROFE', 'Possível impulsividade (Barkley, 1997)'];
-    else ini = ['❌', 'DEFICITÁRIO', 'Impulsividade significativa'];
-    console.log('');
-    console.log('🛑 CONTROLE INIBITÓRIO:');
-    console.log(ini[0] + ' ' + ini[1] + ' (' + taxaAlarme.toFixed(1) + '%) - ' + ini[2]);
+    var ini = TestesComum.porLimiar(taxaAlarme, LIMIARES_INIBICAO_SELETIVA, true);
+    linhas.push('');
+    linhas.push('🛑 CONTROLE INIBITÓRIO:');
+    linhas.push(ini[0] + ' ' + ini[1] + ' (' + taxaAlarme.toFixed(1) + '%) - ' + ini[2]);
 
     if (temposReacaoSeletiva.length > 5) {
         var cv = p.cv;
-        var con;
-        if (cv < 15) con = ['✅', 'ALTA', 'Desempenho estável'];
-        else if (cv < 25) con = ['✅', 'MODERADA', 'Flutuações dentro do esperado'];
-        else con = ['⚠️', 'BAIXA', 'Possível fadiga (Warm, Parasuraman & Matthews, 2008)'];
-        console.log('');
-        console.log('📈 CONSISTÊNCIA ATENCIONAL:');
-        console.log(con[0] + ' ' + con[1] + ' (CV: ' + cv.toFixed(1) + '%) - ' + con[2]);
+        var con = TestesComum.porLimiar(cv, LIMIARES_CONSISTENCIA_SELETIVA, true);
+        linhas.push('');
+        linhas.push('📈 CONSISTÊNCIA ATENCIONAL:');
+        linhas.push(con[0] + ' ' + con[1] + ' (CV: ' + cv.toFixed(1) + '%) - ' + con[2]);
     }
 
-    console.log('');
-    console.log('🏥 INDICADORES CLÍNICOS:');
-    console.log('');
-    console.log('📍 DISTRIBUIÇÃO POR SEXTANTE:');
+    linhas.push('');
+    linhas.push('🏥 INDICADORES CLÍNICOS:');
+    linhas.push('');
+    linhas.push('📍 DISTRIBUIÇÃO POR SEXTANTE:');
     var q = quadrantesSeletiva;
     var a = acertosPorQuadranteSeletiva;
-    console.log('🦁 Leões: ' + q.S1 + ' ' + q.S2 + ' ' + q.S3 + ' | ' + q.S4 + ' ' + q.S5 + ' ' + q.S6);
-    console.log('🎯 Acertos: ' + a.S1 + ' ' + a.S2 + ' ' + a.S3 + ' | ' + a.S4 + ' ' + a.S5 + ' ' + a.S6);
+    linhas.push('🦁 Leões: ' + q.S1 + ' ' + q.S2 + ' ' + q.S3 + ' | ' + q.S4 + ' ' + q.S5 + ' ' + q.S6);
+    linhas.push('🎯 Acertos: ' + a.S1 + ' ' + a.S2 + ' ' + a.S3 + ' | ' + a.S4 + ' ' + a.S5 + ' ' + a.S6);
     var taxas = [];
     Object.keys(q).forEach(function (s) {
         if (q[s] > 0) taxas.push(a[s] / q[s] * 100);
@@ -438,23 +458,20 @@ function gerarAnaliseCognitivaSeletiva() {
     if (taxas.length >= 2) {
         var amplitude = Math.max.apply(null, taxas) - Math.min.apply(null, taxas);
         if (amplitude > 30) {
-            console.log('⚠️ Assimetria espacial detectada (' + Math.round(amplitude) + ' pontos) - investigar negligência');
+            linhas.push('⚠️ Assimetria espacial detectada (' + Math.round(amplitude) + ' pontos) - investigar negligência');
         } else {
-            console.log('✅ Distribuição espacial equilibrada');
+            linhas.push('✅ Distribuição espacial equilibrada');
         }
     }
 
-    if (taxaOmissao > 20 && taxaAlarme < 10) {
-        console.log('📋 Perfil compatível com TDAH Desatento (Barkley, 1997)');
-    } else if (taxaAlarme > 20 && taxaOmissao < 15) {
-        console.log('📋 Perfil compatível com TDAH Hiperativo-Impulsivo');
-    } else if (taxaOmissao > 15 && taxaAlarme > 15) {
-        console.log('📋 Perfil compatível com TDAH Combinado');
-    } else if (media > cfg.limiarRTLento && taxaAcerto < 70) {
-        console.log('📋 Possível fadiga cognitiva ou déficit de processamento');
-    } else {
-        console.log('📋 Perfil atencional dentro da normalidade para faixa ' + faixa);
-    }
+    var perfil = { omissao: taxaOmissao, alarme: taxaAlarme, media: media, acerto: taxaAcerto, lento: cfg.limiarRTLento };
+    var regra = PERFIS_SELETIVA.filter(function (r) { return r.quando(perfil); })[0];
+    linhas.push(regra ? regra.linha : '📋 Perfil atencional dentro da normalidade para faixa ' + faixa);
+    return linhas;
+}
+
+function gerarAnaliseCognitivaSeletiva() {
+    linhasAnaliseSeletiva().forEach(function (l) { console.log(l); });
 }
 
 function mostrarTelaParabens() {

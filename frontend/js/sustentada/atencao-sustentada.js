@@ -178,7 +178,9 @@ function executarLoopEstimulosSustentada() {
         posicaoAtual = exibirEstimulo(tipo);
         totalEstimulos++;
         respostaDetectadaSustentada = false;
-        inicioEstimuloSustentada = TestesComum.inicioEstimulo(tipo === 'alvo' || tipo === 'distrator');
+        inicioEstimuloSustentada = TestesComum.inicioEstimulo(tipo === 'alvo' || tipo === 'distrator', function (t, inicio) {
+            if (inicio === inicioEstimuloSustentada) tempoInicioEstimulo = t;
+        });
         tempoInicioEstimulo = inicioEstimuloSustentada.mudanca;
         if (respostasSustentada) respostasSustentada.novoEstimulo();
         var est = {
@@ -420,28 +422,43 @@ function exibirResultadosFinais() {
     }, 4000);
 }
 
-function gerarAnaliseSustentada(r) {
+// Textos da análise por grau (taxa: 85/70/50; tempo: limiares da faixa).
+var GRAUS_VIGILANCIA_SUSTENTADA = ['✅ VIGILÂNCIA EXCELENTE', '✅ VIGILÂNCIA ADEQUADA', '⚠️ VIGILÂNCIA LIMÍTROFE', '❌ VIGILÂNCIA DEFICITÁRIA'];
+var GRAUS_VELOCIDADE_SUSTENTADA = ['🚀 RT RÁPIDO', '✅ RT NORMAL', '⚠️ RT LENTO', '❌ RT MUITO LENTO'];
+// Alertas, cada um por si: mais de 5 impulsivas, mais de 3 negligências, omissões acima de 30% dos alvos.
+var ALERTAS_SUSTENTADA = [
+    { quando: function (d) { return d.impulsivas > 5; },
+        linha: function (d) { return '⚠️ IMPULSIVIDADE ELEVADA: ' + d.impulsivas + ' respostas em distratores'; } },
+    { quando: function (d) { return d.negligencias > 3; },
+        linha: function (d) { return '⚠️ NEGLIGÊNCIA DETECTADA: ' + d.negligencias + ' respostas tardias'; } },
+    { quando: function (d) { return d.omissoes > 0.3 * d.alvos; },
+        linha: function (d) {
+            var pct = d.alvos > 0 ? Math.round(d.omissoes / d.alvos * 100) : 0;
+            return '⚠️ OMISSÕES ELEVADAS: ' + d.omissoes + ' (' + pct + '%) - possível fadiga ou desatenção';
+        } },
+];
+
+// As linhas da análise do console, na ordem em que saem.
+function linhasAnaliseSustentada(r) {
+    var linhas = [];
     var cfg = CONFIG_SUSTENTADA;
-    console.log('');
-    console.log('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO SUSTENTADA');
-    console.log('🎂 Faixa: ' + cfg.faixa);
-    var vig = ['✅ VIGILÂNCIA EXCELENTE', '✅ VIGILÂNCIA ADEQUADA', '⚠️ VIGILÂNCIA LIMÍTROFE', '❌ VIGILÂNCIA DEFICITÁRIA'];
-    console.log(vig[TestesComum.grauTaxa(r)] + ' (' + r.toFixed(1) + '%)');
+    linhas.push('');
+    linhas.push('🧠 ANÁLISE NEUROPSICOLÓGICA - ATENÇÃO SUSTENTADA');
+    linhas.push('🎂 Faixa: ' + cfg.faixa);
+    linhas.push(GRAUS_VIGILANCIA_SUSTENTADA[TestesComum.grauTaxa(r)] + ' (' + r.toFixed(1) + '%)');
     var m = TestesComum.media(temposReacaoSustentada);
     if (m > 0) {
-        var vel = ['🚀 RT RÁPIDO', '✅ RT NORMAL', '⚠️ RT LENTO', '❌ RT MUITO LENTO'];
-        console.log(vel[TestesComum.grauRT(m, cfg)] + ' (' + Math.round(m) + 'ms) para faixa ' + cfg.faixa);
+        linhas.push(GRAUS_VELOCIDADE_SUSTENTADA[TestesComum.grauRT(m, cfg)] + ' (' + Math.round(m) + 'ms) para faixa ' + cfg.faixa);
     }
-    if (respostasImpulsivas > 5) {
-        console.log('⚠️ IMPULSIVIDADE ELEVADA: ' + respostasImpulsivas + ' respostas em distratores');
-    }
-    if (negligencias > 3) {
-        console.log('⚠️ NEGLIGÊNCIA DETECTADA: ' + negligencias + ' respostas tardias');
-    }
-    if (omissoes > 0.3 * estimulosAlvo) {
-        var pct = estimulosAlvo > 0 ? Math.round(omissoes / estimulosAlvo * 100) : 0;
-        console.log('⚠️ OMISSÕES ELEVADAS: ' + omissoes + ' (' + pct + '%) - possível fadiga ou desatenção');
-    }
+    var dados = { impulsivas: respostasImpulsivas, negligencias: negligencias, omissoes: omissoes, alvos: estimulosAlvo };
+    ALERTAS_SUSTENTADA.forEach(function (a) {
+        if (a.quando(dados)) linhas.push(a.linha(dados));
+    });
+    return linhas;
+}
+
+function gerarAnaliseSustentada(r) {
+    linhasAnaliseSustentada(r).forEach(function (l) { console.log(l); });
 }
 
 function calcularIndiceFadiga() {
