@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #ifdef _WIN32
@@ -292,10 +294,29 @@ namespace {
 
 IoOutcome fail(int err) { return {false, os_error_text(err)}; }
 
+// The umask as the kernel reports it. Commands run on a thread of their own, so
+// the mask must not be read by setting it: another thread creating a file at
+// that instant would get the temporary mask.
+std::optional<mode_t> umask_from_proc() {
+    std::FILE* f = std::fopen("/proc/self/status", "re");
+    if (!f) return std::nullopt;
+    std::optional<mode_t> found;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned int m = 0;
+        if (std::sscanf(line, "Umask: %o", &m) == 1) {
+            found = static_cast<mode_t>(m & 0777);
+            break;
+        }
+    }
+    std::fclose(f);
+    return found;
+}
+
 mode_t process_umask() {
-    // Read once; umask() can only be read by setting it.
     static const mode_t mask = [] {
-        mode_t m = ::umask(022);
+        if (auto m = umask_from_proc()) return *m;
+        mode_t m = ::umask(022);  // kernels before 4.7 report no Umask line
         ::umask(m);
         return m;
     }();
