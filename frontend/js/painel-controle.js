@@ -221,8 +221,36 @@ function _resumirForaDaPagina(texto) {
 
 var _resumoGuardado = null; // { texto, promessa } do último texto resumido
 
-function _resumoDoTexto(texto) {
-    if (_resumoGuardado !== null && _resumoGuardado.texto === texto) return _resumoGuardado.promessa;
+// Comparar dois textos de dezenas de MB de uma vez prende a página por
+// centenas de ms; em fatias, com uma volta ao laço de eventos entre elas, as
+// teclas seguem sendo atendidas.
+var FATIA_COMPARACAO = 512 * 1024;
+
+function _cederVez() {
+    return new Promise(function (resolve) {
+        if (typeof MessageChannel !== 'function') {
+            setTimeout(resolve, 0);
+            return;
+        }
+        var canal = new MessageChannel();
+        canal.port1.onmessage = function () { canal.port1.close(); resolve(); };
+        canal.port2.postMessage(null);
+    });
+}
+
+async function _textosIguais(a, b) {
+    if (a.length !== b.length) return false;
+    if (a.length <= FATIA_COMPARACAO) return a === b;
+    for (var i = 0; i < a.length; i += FATIA_COMPARACAO) {
+        if (a.slice(i, i + FATIA_COMPARACAO) !== b.slice(i, i + FATIA_COMPARACAO)) return false;
+        await _cederVez();
+    }
+    return true;
+}
+
+async function _resumoDoTexto(texto) {
+    var guardado = _resumoGuardado;
+    if (guardado !== null && await _textosIguais(guardado.texto, texto)) return guardado.promessa;
     var promessa = _resumirForaDaPagina(texto);
     _resumoGuardado = { texto: texto, promessa: promessa };
     return promessa;
