@@ -157,6 +157,7 @@ var LIMITE_TRABALHADOR = 1024 * 1024;
 var _trabalhador = null; // Worker; false quando não há como criá-lo
 var _tarefasTrabalhador = new Map();
 var _numeroTarefa = 0;
+var ESPERA_MAXIMA_TRABALHADOR_MS = 60000;
 
 function _fonteTrabalhador() {
     return [_interpretarHistorico, _eRegistro, _texto, _resumirHistorico].map(String).join('\n') +
@@ -215,11 +216,28 @@ function _resumirForaDaPagina(texto) {
             _trabalhador.postMessage({ n: n, texto: texto });
         } catch (e) {
             _abandonarTrabalhador();
+            return;
         }
+        // Um worker que morreu sem avisar (memória, por exemplo) não pode
+        // deixar o painel e o aviso de reteste esperando para sempre.
+        setTimeout(function () {
+            if (_tarefasTrabalhador.has(n)) _abandonarTrabalhador();
+        }, ESPERA_MAXIMA_TRABALHADOR_MS);
     });
 }
 
 var _resumoGuardado = null; // { texto, promessa } do último texto resumido
+// O texto guardado pode ter dezenas de MB: sem uso por este tempo, é solto.
+var TEMPO_GUARDA_RESUMO_MS = 120000;
+var _soltarResumo = null;
+
+function _renovarGuarda() {
+    if (_soltarResumo !== null) clearTimeout(_soltarResumo);
+    _soltarResumo = setTimeout(function () {
+        _soltarResumo = null;
+        _resumoGuardado = null;
+    }, TEMPO_GUARDA_RESUMO_MS);
+}
 
 // Comparar dois textos de dezenas de MB de uma vez prende a página por
 // centenas de ms; em fatias, com uma volta ao laço de eventos entre elas, as
@@ -249,6 +267,7 @@ async function _textosIguais(a, b) {
 }
 
 async function _resumoDoTexto(texto) {
+    _renovarGuarda();
     var guardado = _resumoGuardado;
     if (guardado !== null && await _textosIguais(guardado.texto, texto)) return guardado.promessa;
     var promessa = _resumirForaDaPagina(texto);

@@ -153,3 +153,17 @@ test.describe('a large history is summed up off the page thread, and on it when 
     });
   }
 });
+
+test('a worker that never answers is given up after a minute and the summary is made on the page', async ({ openPage, page }) => {
+  const big = Array.from({ length: 1200 }, (_, i) => entrada(i, { observacoes: 'x'.repeat(1500) }));
+  await page.clock.install();
+  await page.addInitScript(() => {
+    window.Worker = function () { this.postMessage = () => {}; this.terminate = () => {}; };
+  });
+  await openPage({ hostConfig: hostWithHistory(big) });
+  await page.clock.runFor(1000);
+  expect(await page.locator('#painelContador').textContent()).not.toBe('1200 paciente(s) testado(s)');
+  await page.clock.runFor(60_000);
+  await expect(page.locator('#painelContador')).toHaveText('1200 paciente(s) testado(s)');
+  expect(await page.evaluate(() => _trabalhador)).toBe(false);
+});
