@@ -261,11 +261,26 @@ InvokeResult run(const Command& c, const Args& args) {
 }  // namespace
 
 InvokeResult invoke_dispatcher(std::string_view command, std::string_view json_args) {
+    return invoke_dispatcher(command, json_args, {});
+}
+
+InvokeResult invoke_dispatcher(std::string_view command, std::string_view json_args, TextMembers texts) {
     const Command* c = find_command(command);
     if (!c) return not_found(command);
     Args args;
     if (c->key_count == 0) return run(*c, args);
+    // Keys given as texts are taken as they are; the rest come from the JSON.
+    auto given = [&](std::string_view key) {
+        return std::find_if(texts.begin(), texts.end(), [&](const auto& m) { return m.first == key; });
+    };
+    bool all_given = true;
+    for (std::size_t i = 0; i < c->key_count; ++i) all_given = all_given && given(c->keys[i]) != texts.end();
+    if (all_given) {
+        for (std::size_t i = 0; i < c->key_count; ++i) args.push_back(std::move(given(c->keys[i])->second));
+        return run(*c, args);
+    }
     if (auto members = FlatTextObject(json_args).read()) {
+        for (auto& t : texts) members->push_back(std::move(t));
         for (std::size_t i = 0; i < c->key_count; ++i) {
             // The last of equal names counts, as with the general reader.
             auto it = std::find_if(members->rbegin(), members->rend(),
@@ -284,6 +299,10 @@ InvokeResult invoke_dispatcher(std::string_view command, std::string_view json_a
         const nlohmann::json j = parse_arguments(json_args);
         for (std::size_t i = 0; i < c->key_count; ++i) {
             std::string_view key = c->keys[i];
+            if (auto t = given(key); t != texts.end()) {
+                args.push_back(std::move(t->second));
+                continue;
+            }
             auto it = j.is_object() ? j.find(std::string(key)) : j.end();
             if (!j.is_object() || it == j.end()) {
                 return {true, false,

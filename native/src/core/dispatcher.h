@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qoa::core {
 
@@ -22,9 +24,15 @@ struct InvokeResult {
     std::string text;
 };
 
-// `json_args` is the JSON text of the arguments the page passed (normally an object).
+// Members of the page's arguments that are texts, handed over as their UTF-8
+// bytes instead of inside the JSON (a large text need not be escaped and read back).
+using TextMembers = std::vector<std::pair<std::string, std::string>>;
+
+// `json_args` is the JSON text of the arguments the page passed (normally an object);
+// `texts` are further members of that object, looked up before those in the JSON.
 // Runs the command synchronously on the calling thread; never throws.
 InvokeResult invoke_dispatcher(std::string_view command, std::string_view json_args);
+InvokeResult invoke_dispatcher(std::string_view command, std::string_view json_args, TextMembers texts);
 InvokeResult invoke_dispatcher(std::string_view command, RawBytesPayload);
 
 }  // namespace qoa::core

@@ -94,6 +94,7 @@ struct InvokeCall {
     std::string command;
     std::optional<std::string> json_args;  // nullopt: the arguments were raw bytes
     CommandReply reply;
+    core::TextMembers texts;  // members of the arguments given as texts beside json_args
 };
 // Returns true when it recognised the command (the call is then answered).
 using InvokeHandler = std::function<bool(InvokeCall)>;

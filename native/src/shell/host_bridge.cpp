@@ -121,11 +121,6 @@ HostBridge::~HostBridge() {
     AnswerTickets::instance().drop_all(this);
 }
 
-void HostBridge::page_reloaded() {
-    release_uploads();
-    AnswerTickets::instance().drop_all(this);
-}
-
 void HostBridge::note_document(const QString& document) {
     if (document == document_) return;
     AnswerTickets::instance().drop_all(this);
@@ -174,15 +169,19 @@ void HostBridge::invoke(const QString& document, int id, const QString& command,
                                     answer(document, id, ok, utf8);
                                 },
                                 Qt::QueuedConnection);
-                        })};
+                        }),
+                        {}};
         if (pulled) {
             std::unique_lock<std::mutex> lock(pulled->mutex);
             pulled->arrived.wait(lock, [&] { return pulled->done; });
             // Mostly the document went before its arguments could be taken, and then
             // nobody waits for the answer; should it still be there, it hears why.
-            if (!pulled->text) return call.reply.reject("host call arguments lost");
-            call.json_args = pulled->text->toStdString();
-            pulled->text.reset();
+            const QVariantList parts = pulled->parts.value_or(QVariantList());
+            pulled->parts.reset();
+            if (parts.isEmpty() || parts.size() % 2 == 0) return call.reply.reject("host call arguments lost");
+            call.json_args = parts[0].toByteArray().toStdString();
+            for (qsizetype k = 1; k + 1 < parts.size(); k += 2)
+                call.texts.emplace_back(parts[k].toString().toStdString(), parts[k + 1].toByteArray().toStdString());
         } else if (!bytes) {
             call.json_args = args_json.toStdString();
         }
@@ -192,11 +191,11 @@ void HostBridge::invoke(const QString& document, int id, const QString& command,
 
 void HostBridge::take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload) {
     static const QRegularExpression ticket_form(QStringLiteral("^[0-9a-f]{32}$"));
-    auto finish = [upload](std::optional<QString> text) {
+    auto finish = [upload](std::optional<QVariantList> parts) {
         {
             std::lock_guard<std::mutex> lock(upload->mutex);
             if (upload->done) return;
-            upload->text = std::move(text);
+            upload->parts = std::move(parts);
             upload->done = true;
         }
         upload->arrived.notify_one();
@@ -208,7 +207,7 @@ void HostBridge::take_upload(const QString& ticket, const std::shared_ptr<Upload
     page->runJavaScript(QStringLiteral("window.__nativoEnvio('%1')").arg(ticket), QWebEngineScript::MainWorld,
                         [self = QPointer<HostBridge>(this), upload, finish](const QVariant& value) {
                             if (self) std::erase(self->uploads_, upload);
-                            if (value.typeId() == QMetaType::QString) finish(value.toString());
+                            if (value.typeId() == QMetaType::QVariantList) finish(value.toList());
                             else finish(std::nullopt);
                         });
 }

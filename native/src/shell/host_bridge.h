@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 #include <condition_variable>
 #include <deque>
@@ -81,8 +82,6 @@ public:
     // `args_json`; they are then taken from the page once, by that ticket.
     Q_INVOKABLE void invoke(const QString& document, int id, const QString& command, const QString& args_json,
                             bool bytes, const QString& upload);
-    // A new document is loading: nothing held for the old one stays fetchable.
-    void page_reloaded();
 
 signals:
     // `document` echoes the caller's document token, so a reloaded page never
@@ -93,7 +92,9 @@ signals:
     void answered(const QString& document, int id, bool ok, const QString& text, const QString& ticket);
 
 private:
-    // Calls carry their document's token; a new one means the old document is gone.
+    // Calls carry their document's token; a new one means the old document is
+    // gone, and nothing held for it stays fetchable. (Load signals cannot tell:
+    // a reload during the first load sends none.)
     void note_document(const QString& document);
     void answer(const QString& document, int id, bool ok, const QByteArray& utf8);
 
@@ -104,7 +105,9 @@ private:
         std::mutex mutex;
         std::condition_variable arrived;
         bool done = false;
-        std::optional<QString> text;  // none: the page had nothing for the ticket
+        // The JSON of the arguments, then name and text of each member kept out
+        // of it, all as UTF-8 bytes; none: the page had nothing for the ticket.
+        std::optional<QVariantList> parts;
     };
     void take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload);
     // Ends every wait for an upload that will never come.

@@ -63,7 +63,6 @@ MainWindow::MainWindow(App& app, const QString& label) {
     bridge_ = new HostBridge(app, this);
     channel_->registerObject(QStringLiteral("host"), bridge_);
     page_->setWebChannel(channel_);
-    connect(page_, &QWebEnginePage::loadStarted, bridge_, &HostBridge::page_reloaded);
 
     QWebEngineScript script;
     script.setName(QStringLiteral("qoa-host"));

@@ -13,7 +13,7 @@
 namespace qoa::shell {
 
 bool invoke_dispatcher(InvokeCall call) {
-    core::InvokeResult r = call.json_args ? core::invoke_dispatcher(call.command, *call.json_args)
+    core::InvokeResult r = call.json_args ? core::invoke_dispatcher(call.command, *call.json_args, std::move(call.texts))
                                           : core::invoke_dispatcher(call.command, core::raw_bytes_payload);
     if (!r.handled) return false;
     if (r.ok) call.reply.resolve(std::move(r.text));

@@ -181,3 +181,38 @@ TEST_F(Dispatcher, ALargeTextIsReadWhole) {
     ASSERT_TRUE(r.ok) << r.text;
     EXPECT_TRUE(read(path("h.json")) == content);
 }
+
+// Large texts may come beside the JSON instead of inside it; the command sees
+// the same arguments and the same errors either way.
+TEST_F(Dispatcher, TextsGivenBesideTheJsonCountAsItsMembers) {
+    using qoa::core::TextMembers;
+    const std::string missing_caminho =
+        "invalid args `caminho` for command `salvar_historico_json`: command salvar_historico_json missing required "
+        "key caminho";
+    struct Case {
+        const char* json;
+        TextMembers texts;
+        bool ok;
+        std::string written_or_error;
+    };
+    const Case cases[] = {
+        {"{}", {{"caminho", "h.json"}, {"conteudo", "ção \"🏁\"\n"}}, true, "ção \"🏁\"\n"},
+        {R"({"caminho":"h.json"})", {{"conteudo", "ao lado"}}, true, "ao lado"},
+        {R"({"caminho":"h.json","extra":[1,2]})", {{"conteudo", "com extra"}}, true, "com extra"},
+        {R"({"conteudo":"x\ud83c"})", {{"caminho", "h.json"}}, true, "x\uFFFD"},
+        {"{}", {{"conteudo", "sem caminho"}}, false, missing_caminho},
+        {R"({"caminho":7})", {{"conteudo", "x"}},
+         false,
+         "invalid args `caminho` for command `salvar_historico_json`: invalid type: number `7`, expected a string"},
+        {"{}", {{"caminho", "h.json"}}, false,
+         "invalid args `conteudo` for command `salvar_historico_json`: command salvar_historico_json missing "
+         "required key conteudo"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(path("h.json"));
+        InvokeResult r = qoa::core::invoke_dispatcher("salvar_historico_json", c.json, c.texts);
+        EXPECT_EQ(r.ok, c.ok) << c.json << ": " << r.text;
+        if (c.ok) EXPECT_EQ(read(path("h.json")), c.written_or_error) << c.json;
+        else EXPECT_EQ(r.text, c.written_or_error) << c.json;
+    }
+}

@@ -41,7 +41,8 @@ struct TempHome {
 };
 
 // Runs each step in turn, polling it until it returns true. A step that does
-// not get there in time ends the loop with exit code 99 and names itself.
+// not get there in time ends the loop with exit code 99 and names itself. The
+// time is generous: on a loaded machine a first page load alone can take 20 s.
 class Script {
 public:
     using Step = std::function<bool()>;
@@ -49,7 +50,7 @@ public:
         steps_.push_back({std::move(name), std::move(step)});
         return *this;
     }
-    void start(int timeout_ms = 20000) {
+    void start(int timeout_ms = 60000) {
         timeout_ms_ = timeout_ms;
         next();
     }
@@ -82,7 +83,7 @@ private:
     std::vector<std::pair<std::string, Step>> steps_;
     size_t index_ = 0;
     int elapsed_ = 0;
-    int timeout_ms_ = 20000;
+    int timeout_ms_ = 60000;
 };
 
 // The visible message boxes with that title, oldest first.

@@ -37,16 +37,38 @@ function fetchAnswer(id, ok, ticket) {
 }
 
 // Large arguments do not go through the channel's JSON: the native side takes
-// them from here, once, by their ticket.
-var UPLOAD_CHARS = 65536;
+// them from here, once, by their ticket, as UTF-8 bytes (a half of a surrogate
+// pair becomes U+FFFD, as it does on the way through JSON).
+var LARGE_CHARS = 65536;
 var uploads = {};
+var utf8Encoder = new TextEncoder();
 Object.defineProperty(window, '__nativoEnvio', {
   value: function (ticket) {
-    var text = uploads[ticket];
+    var upload = uploads[ticket];
     delete uploads[ticket];
-    return typeof text === 'string' ? text : null;
+    if (!upload) return null;
+    var parts = [utf8Encoder.encode(upload.json)];
+    for (var i = 0; i < upload.texts.length; i += 2) parts.push(upload.texts[i], utf8Encoder.encode(upload.texts[i + 1]));
+    return parts;
   },
 });
+
+// The arguments as JSON, with their large text members kept apart so they are
+// neither escaped here nor read back natively. Only for a plain object, whose
+// JSON is exactly its own enumerable members.
+function splitArguments(args) {
+  var proto = args !== null && typeof args === 'object' ? Object.getPrototypeOf(args) : undefined;
+  if ((proto !== Object.prototype && proto !== null) || 'toJSON' in args) return null;
+  var keys = Object.keys(args);
+  var rest = {};
+  var texts = [];
+  for (var i = 0; i < keys.length; i++) {
+    var value = args[keys[i]];
+    if (typeof value === 'string' && value.length >= LARGE_CHARS) texts.push(keys[i], value);
+    else rest[keys[i]] = value;
+  }
+  return texts.length ? { rest: rest, texts: texts } : null;
+}
 
 var bridgeReady = new Promise(function (resolve) {
   new QWebChannel(qt.webChannelTransport, function (channel) {
@@ -100,16 +122,19 @@ var host = {
         return track(function (bridge, id) { bridge.invoke(documentToken, id, name, '', true, ''); });
       }
       var json;
+      var split = null;
       try {
-        json = JSON.stringify(args === undefined ? {} : args);
+        split = splitArguments(args);
+        json = JSON.stringify(split ? split.rest : args === undefined ? {} : args);
       } catch (err) {
         return Promise.reject(String(err && err.message ? err.message : err));
       }
       if (json === undefined) json = 'null';
+      var upload = split || json.length >= LARGE_CHARS ? { json: json, texts: split ? split.texts : [] } : null;
       return track(function (bridge, id) {
-        if (json.length < UPLOAD_CHARS) return bridge.invoke(documentToken, id, name, json, false, '');
+        if (!upload) return bridge.invoke(documentToken, id, name, json, false, '');
         var ticket = randomToken();
-        uploads[ticket] = json;
+        uploads[ticket] = upload;
         bridge.invoke(documentToken, id, name, '', false, ticket);
       });
     },
