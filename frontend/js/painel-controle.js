@@ -287,6 +287,7 @@ async function _lerResumoHistorico() {
 // da sua tecla.
 var _leituraReteste = null;
 var _proximaLeituraReteste = null;
+var PAUSA_DIGITACAO_MS = 120;
 
 function _resumoParaReteste() {
     if (_leituraReteste === null) {
@@ -750,6 +751,10 @@ async function verificarReteste() {
         alerta.style.display = 'none';
         return;
     }
+    // Enquanto o nome é digitado, cada tecla traria uma leitura do arquivo
+    // inteiro; só a verificação da última tecla, depois de uma pausa curta, lê.
+    await new Promise(function (resolve) { setTimeout(resolve, PAUSA_DIGITACAO_MS); });
+    if (geracao !== _geracaoReteste) return;
     var resumo;
     try {
         resumo = await _resumoParaReteste();
