@@ -287,7 +287,7 @@ async function _lerResumoHistorico() {
 // da sua tecla.
 var _leituraReteste = null;
 var _proximaLeituraReteste = null;
-var PAUSA_DIGITACAO_MS = 120;
+var PAUSA_DIGITACAO_MS = 200;
 
 function _resumoParaReteste() {
     if (_leituraReteste === null) {

@@ -47,7 +47,7 @@ test.describe('typing the name', () => {
   // Keys close together: only the last one, after a short pause, reads. Keys
   // further apart than that pause but quicker than a read: the reads queue
   // behind one another, one at a time, the waiting checks sharing the next.
-  for (const [gap, readMs] of [[0, 300], [160, 600]]) {
+  for (const [gap, readMs] of [[0, 300], [260, 800]]) {
     for (const [caso, typed, shown] of [
       ['a known patient typed key by key', ['Paciente Teste'], '⚠️ Este paciente já realizou o teste 2 vez(es). Última: 10/03/2025'],
       ['a known patient retyped as someone else', ['Paciente Teste', 'Outra'], null],
