@@ -207,7 +207,10 @@ void HostBridge::take_upload(const QString& ticket, const std::shared_ptr<Upload
     page->runJavaScript(QStringLiteral("window.__nativoEnvio('%1')").arg(ticket), QWebEngineScript::MainWorld,
                         [self = QPointer<HostBridge>(this), upload, finish](const QVariant& value) {
                             if (self) std::erase(self->uploads_, upload);
-                            if (value.typeId() == QMetaType::QVariantList) finish(value.toList());
+                            // Taken from our own page only: a page the window went on to
+                            // could answer anything here.
+                            const bool ours = self && self->window_ && self->window_->shows_own_origin();
+                            if (ours && value.typeId() == QMetaType::QVariantList) finish(value.toList());
                             else finish(std::nullopt);
                         });
 }

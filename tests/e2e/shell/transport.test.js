@@ -118,3 +118,27 @@ test.describe('command texts, small and large', () => {
     expect(seen.guessed).toBe('refused');
   });
 });
+
+test.describe('large files', () => {
+  test('another host call answers while a large read or write is under way', async ({ launchApp }) => {
+    const app = await launchApp();
+    const file = path.join(app.documents, 'historico.json');
+    fs.writeFileSync(file, large(MIXED, 30 << 20));
+    const events = await app.page.evaluate(async (caminho) => {
+      const invoke = window.__NATIVO__.core.invoke;
+      const events = [];
+      const during = async (label, work) => {
+        const done = work.then(() => events.push(label + ' done'));
+        await window.__NATIVO__.path.documentDir();
+        events.push(label + ': other call answered');
+        await done;
+      };
+      const text = await invoke('ler_arquivo', { caminho });
+      await during('read', invoke('ler_arquivo', { caminho }));
+      await during('write', invoke('salvar_historico_json', { caminho: caminho + '.novo', conteudo: text }));
+      return events;
+    }, file);
+    expect(events).toEqual(['read: other call answered', 'read done', 'write: other call answered', 'write done']);
+    expect(fs.readFileSync(file + '.novo').equals(fs.readFileSync(file))).toBe(true);
+  });
+});

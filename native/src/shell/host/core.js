@@ -60,7 +60,7 @@ function splitArguments(args) {
   var proto = args !== null && typeof args === 'object' ? Object.getPrototypeOf(args) : undefined;
   if ((proto !== Object.prototype && proto !== null) || 'toJSON' in args) return null;
   var keys = Object.keys(args);
-  var rest = {};
+  var rest = Object.create(null);  // so a member named __proto__ stays a member
   var texts = [];
   for (var i = 0; i < keys.length; i++) {
     var value = args[keys[i]];
