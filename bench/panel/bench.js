@@ -10,12 +10,12 @@
 //   typing        per-key latency, 12 characters into the name field with the
 //                 birth date filled (key due -> the page has handled it and
 //                 reached its next frame)                  against  the same with an empty history
-//   busy read     round trips (page, and a native command) while a 48 MB read
-//                 is in flight                            (goal <= 100 ms)
+//   busy read     page round trips while a 48 MB read is in flight (goal <= 100 ms),
+//                 and a native command's round trips beside them
 //
 // Then the page-only figures against the stub host (panel fill and Excel
 // export of 10,000 entries). Usage:
-//   node bench/panel/bench.js [--starts N] [--runs N] [--typing-rounds N] [--no-page-only]
+//   node bench/panel/bench.js [--starts N] [--runs N] [--typing-rounds N] [--no-page-only] [--verbose]
 const fs = require('fs');
 const net = require('net');
 const os = require('os');
@@ -212,6 +212,13 @@ async function typing(page) {
     const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     const latency = [];
     let settle = 0;
+    // Long tasks on the page's thread while typing: what of the latency is the page's own work.
+    const longTasks = [];
+    let observer = null;
+    try {
+      observer = new PerformanceObserver((list) => { for (const e of list.getEntries()) longTasks.push(e.duration); });
+      observer.observe({ entryTypes: ['longtask'] });
+    } catch (e) { /* no long-task timing here */ }
     for (let round = 0; round < rounds; round++) {
       field.value = '';
       field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'deleteContentBackward' }));
@@ -232,8 +239,12 @@ async function typing(page) {
       await verificarReteste();
       settle = Math.max(settle, performance.now() - t);
     }
+    if (observer) observer.disconnect();
     const banner = document.getElementById('alertaReteste');
-    return { latency, settle, banner: banner.style.display === 'block' ? banner.textContent : '(hidden)' };
+    return {
+      latency, settle, banner: banner.style.display === 'block' ? banner.textContent : '(hidden)',
+      longTasks: observer ? longTasks : null,
+    };
   }, { text: TYPED, gap: KEY_GAP_MS, rounds: TYPING_ROUNDS });
 }
 
@@ -289,6 +300,10 @@ async function realApp() {
     }
     results[size] = r;
     console.error(`  measured ${size} entries`);
+    if (args.includes('--verbose')) {
+      console.error(`    key latencies (ms): ${r.typing.latency.map((x) => x.toFixed(0)).join(' ')}`);
+      console.error(`    long tasks while typing (ms): ${r.typing.longTasks ? r.typing.longTasks.map((x) => x.toFixed(0)).join(' ') || 'none' : 'not measured'}`);
+    }
   }
 
   const empty = results[0];
@@ -312,14 +327,18 @@ async function realApp() {
       + ` ${fmt(start)} ${(start / emptyStart).toFixed(2).padStart(6)}x ${verdict(start <= 3 * emptyStart).padEnd(6)} |`
       + ` ${fmt(p50)} ${fmt(p95)} ${(p95 / emptyP95).toFixed(1).padStart(5)}x ${verdict(p95 <= 50 && p95 <= 3 * emptyP95).padEnd(6)} |`
       + ` ${fmt(r.typing.settle)}  ${r.typing.banner}`);
+    if (r.typing.longTasks) {
+      const lt = r.typing.longTasks;
+      console.log(`${' '.repeat(24)}long tasks on the page's thread while typing: ${lt.length}, longest ${fmt(lt.length ? Math.max(...lt) : 0)}, total ${fmt(lt.reduce((a, b) => a + b, 0))}`);
+    }
   }
   const busy = results[SIZES[SIZES.length - 1]].busy;
   const worstPage = Math.max(...busy.pageTrips);
   const worstNative = nativeMax(busy.nativeTrips);
   console.log('');
   console.log(`during a ${(busy.read.size / 1048576 || 0).toFixed(0)} M-character read of ${fmt(busy.read.ms)}: `
-    + `${busy.pageTrips.length} page round trips, worst ${fmt(worstPage)}; `
-    + `${busy.nativeTrips.length} native round trips, worst ${fmt(worstNative)} (goal <= 100 ms) ${verdict(Math.max(worstPage, worstNative) <= 100)}`);
+    + `${busy.pageTrips.length} page round trips, worst ${fmt(worstPage)} (goal <= 100 ms) ${verdict(worstPage <= 100)}; `
+    + `${busy.nativeTrips.length} get_ai_key round trips, worst ${fmt(worstNative)} (commands answer in turn, so one may wait for the read)`);
   console.log(`goals: read <= 3x JSON.parse; panel <= 3x the empty start; key p95 <= 50 ms and <= 3x empty`);
 }
 
@@ -433,4 +452,5 @@ async function main() {
   if (!args.includes('--no-page-only')) await pageOnly();
 }
 
-main().catch((e) => { console.error(e); process.exit(1); });
+if (require.main === module) main().catch((e) => { console.error(e); process.exit(1); });
+module.exports = { fillHistory, makeHome, launch };

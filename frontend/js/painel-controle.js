@@ -157,6 +157,7 @@ var LIMITE_TRABALHADOR = 1024 * 1024;
 var _trabalhador = null; // Worker; false quando não há como criá-lo
 var _tarefasTrabalhador = new Map();
 var _numeroTarefa = 0;
+var ESPERA_MAXIMA_TRABALHADOR_MS = 60000;
 
 function _fonteTrabalhador() {
     return [_interpretarHistorico, _eRegistro, _texto, _resumirHistorico].map(String).join('\n') +
@@ -215,14 +216,60 @@ function _resumirForaDaPagina(texto) {
             _trabalhador.postMessage({ n: n, texto: texto });
         } catch (e) {
             _abandonarTrabalhador();
+            return;
         }
+        // Um worker que morreu sem avisar (memória, por exemplo) não pode
+        // deixar o painel e o aviso de reteste esperando para sempre.
+        setTimeout(function () {
+            if (_tarefasTrabalhador.has(n)) _abandonarTrabalhador();
+        }, ESPERA_MAXIMA_TRABALHADOR_MS);
     });
 }
 
 var _resumoGuardado = null; // { texto, promessa } do último texto resumido
+// O texto guardado pode ter dezenas de MB: sem uso por este tempo, é solto.
+var TEMPO_GUARDA_RESUMO_MS = 120000;
+var _soltarResumo = null;
 
-function _resumoDoTexto(texto) {
-    if (_resumoGuardado !== null && _resumoGuardado.texto === texto) return _resumoGuardado.promessa;
+function _renovarGuarda() {
+    if (_soltarResumo !== null) clearTimeout(_soltarResumo);
+    _soltarResumo = setTimeout(function () {
+        _soltarResumo = null;
+        _resumoGuardado = null;
+    }, TEMPO_GUARDA_RESUMO_MS);
+}
+
+// Comparar dois textos de dezenas de MB de uma vez prende a página por
+// centenas de ms; em fatias, com uma volta ao laço de eventos entre elas, as
+// teclas seguem sendo atendidas.
+var FATIA_COMPARACAO = 512 * 1024;
+
+function _cederVez() {
+    return new Promise(function (resolve) {
+        if (typeof MessageChannel !== 'function') {
+            setTimeout(resolve, 0);
+            return;
+        }
+        var canal = new MessageChannel();
+        canal.port1.onmessage = function () { canal.port1.close(); resolve(); };
+        canal.port2.postMessage(null);
+    });
+}
+
+async function _textosIguais(a, b) {
+    if (a.length !== b.length) return false;
+    if (a.length <= FATIA_COMPARACAO) return a === b;
+    for (var i = 0; i < a.length; i += FATIA_COMPARACAO) {
+        if (a.slice(i, i + FATIA_COMPARACAO) !== b.slice(i, i + FATIA_COMPARACAO)) return false;
+        await _cederVez();
+    }
+    return true;
+}
+
+async function _resumoDoTexto(texto) {
+    _renovarGuarda();
+    var guardado = _resumoGuardado;
+    if (guardado !== null && await _textosIguais(guardado.texto, texto)) return guardado.promessa;
     var promessa = _resumirForaDaPagina(texto);
     _resumoGuardado = { texto: texto, promessa: promessa };
     return promessa;
@@ -240,6 +287,7 @@ async function _lerResumoHistorico() {
 // da sua tecla.
 var _leituraReteste = null;
 var _proximaLeituraReteste = null;
+var PAUSA_DIGITACAO_MS = 200;
 
 function _resumoParaReteste() {
     if (_leituraReteste === null) {
@@ -703,6 +751,10 @@ async function verificarReteste() {
         alerta.style.display = 'none';
         return;
     }
+    // Enquanto o nome é digitado, cada tecla traria uma leitura do arquivo
+    // inteiro; só a verificação da última tecla, depois de uma pausa curta, lê.
+    await new Promise(function (resolve) { setTimeout(resolve, PAUSA_DIGITACAO_MS); });
+    if (geracao !== _geracaoReteste) return;
     var resumo;
     try {
         resumo = await _resumoParaReteste();

@@ -44,28 +44,38 @@ async function settle(page) {
 test.describe('typing the name', () => {
   const hist = [entrada(0, { id: ID, data: '01/02/2024' }), entrada(1), entrada(2, { id: ID, data: '10/03/2025' })];
 
-  for (const [caso, typed, shown] of [
-    ['a known patient typed key by key', ['Paciente Teste'], '⚠️ Este paciente já realizou o teste 2 vez(es). Última: 10/03/2025'],
-    ['a known patient retyped as someone else', ['Paciente Teste', 'Outra'], null],
-    ['someone else retyped as the known patient', ['Outra', 'Pac'], '⚠️ Este paciente já realizou o teste 2 vez(es). Última: 10/03/2025'],
-  ]) {
-    test(`${caso}: one read at a time, the last begun after the last key`, async ({ openPage, page }) => {
-      await openPage({ hostConfig: hostWithHistory(hist) });
-      await openForm(page);
-      await slowReads(page, 300);
-      const keys = typed.join('').length;
-      for (const text of typed) {
-        await page.locator('#nome').fill('');
-        await page.locator('#nome').pressSequentially(text);
-      }
-      if (shown) await expect(banner(page)).toHaveText(shown);
-      await expect.poll(() => page.evaluate(() => window.__reads.open)).toBe(0);
-      if (!shown) await expect(banner(page)).toBeHidden();
-      const reads = await page.evaluate(() => window.__reads);
-      expect(reads.maxOpen).toBe(1);
-      expect(reads.started.length).toBeLessThan(keys / 2);
-      expect(reads.started[reads.started.length - 1]).toBeGreaterThanOrEqual(reads.lastInput);
-    });
+  // Keys close together: only the last one, after a short pause, reads. Keys
+  // further apart than that pause but quicker than a read: the reads queue
+  // behind one another, one at a time, the waiting checks sharing the next.
+  for (const [gap, readMs] of [[0, 300], [260, 800]]) {
+    for (const [caso, typed, shown] of [
+      ['a known patient typed key by key', ['Paciente Teste'], '⚠️ Este paciente já realizou o teste 2 vez(es). Última: 10/03/2025'],
+      ['a known patient retyped as someone else', ['Paciente Teste', 'Outra'], null],
+      ['someone else retyped as the known patient', ['Outra', 'Pac'], '⚠️ Este paciente já realizou o teste 2 vez(es). Última: 10/03/2025'],
+    ]) {
+      test(`${caso}, keys ${gap} ms apart: one read at a time, the last begun after the last key`, async ({ openPage, page }) => {
+        await openPage({ hostConfig: hostWithHistory(hist) });
+        await openForm(page);
+        await slowReads(page, readMs);
+        const keys = typed.join('').length;
+        for (const text of typed) {
+          await page.locator('#nome').fill('');
+          await page.locator('#nome').pressSequentially(text, { delay: gap });
+        }
+        // Settled: no read open, and none can start any more.
+        await expect.poll(() => page.evaluate(() => window.__reads.started.length > 0 && window.__reads.open === 0 &&
+          performance.now() - window.__reads.lastInput > 500), { timeout: 15_000 }).toBe(true);
+        await expect.poll(() => page.evaluate(() => window.__reads.open), { timeout: 15_000 }).toBe(0);
+        if (shown) await expect(banner(page)).toHaveText(shown);
+        else await expect(banner(page)).toBeHidden();
+        const reads = await page.evaluate(() => window.__reads);
+        expect(reads.maxOpen).toBe(1);
+        // Far fewer reads than keys: at most one per read's length of typing, and a few to spare.
+        expect(reads.started.length).toBeLessThanOrEqual(Math.ceil((keys * gap) / readMs) + 3);
+        expect(reads.started.length).toBeLessThan(keys);
+        expect(reads.started[reads.started.length - 1]).toBeGreaterThanOrEqual(reads.lastInput);
+      });
+    }
   }
 });
 
@@ -152,4 +162,18 @@ test.describe('a large history is summed up off the page thread, and on it when 
         .toBe(caso === 'with a worker');
     });
   }
+});
+
+test('a worker that never answers is given up after a minute and the summary is made on the page', async ({ openPage, page }) => {
+  const big = Array.from({ length: 1200 }, (_, i) => entrada(i, { observacoes: 'x'.repeat(1500) }));
+  await page.clock.install();
+  await page.addInitScript(() => {
+    window.Worker = function () { this.postMessage = () => {}; this.terminate = () => {}; };
+  });
+  await openPage({ hostConfig: hostWithHistory(big) });
+  await page.clock.runFor(1000);
+  expect(await page.locator('#painelContador').textContent()).not.toBe('1200 paciente(s) testado(s)');
+  await page.clock.runFor(60_000);
+  await expect(page.locator('#painelContador')).toHaveText('1200 paciente(s) testado(s)');
+  expect(await page.evaluate(() => _trabalhador)).toBe(false);
 });
