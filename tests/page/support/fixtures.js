@@ -11,7 +11,7 @@
 const fs = require('fs');
 const path = require('path');
 const base = require('@playwright/test');
-const { serveFrontend, startFrontendServer } = require('./serve-frontend');
+const { startFrontendServer } = require('./serve-frontend');
 
 const STUB_HOST_SOURCE = fs.readFileSync(path.join(__dirname, 'stub-host.js'), 'utf8');
 const ORIGIN = 'http://qoa.test';
@@ -171,13 +171,18 @@ class Lease {
       return;
     }
     try {
-      await Promise.all(this.disposables.map((d) => d.dispose()));
-      await page.unrouteAll({ behavior: 'ignoreErrors' });
-      for (const key of this.pressedKeys) await page.keyboard.up(key);
-      for (const button of this.pressedButtons) await page.mouse.up({ button });
-      // Out of the viewport: nothing of the next page starts hovered.
-      await page.mouse.move(-1, -1);
-      if (shared.serverSide) await shared.serverSide.clock.uninstall(PASS_THROUGH_PROGRESS);
+      const input = async () => {
+        for (const key of this.pressedKeys) await page.keyboard.up(key);
+        for (const button of this.pressedButtons) await page.mouse.up({ button });
+        // Out of the viewport: nothing of the next page starts hovered.
+        await page.mouse.move(-1, -1);
+      };
+      await Promise.all([
+        ...this.disposables.map((d) => d.dispose()),
+        page.unrouteAll({ behavior: 'ignoreErrors' }),
+        input(),
+        shared.serverSide && shared.serverSide.clock.uninstall(PASS_THROUGH_PROGRESS),
+      ]);
       // A leaving page may ask before it goes; it goes.
       const leave = (dialog) => (dialog.type() === 'beforeunload' ? dialog.accept() : dialog.dismiss()).catch(() => {});
       page.on('dialog', leave);
@@ -189,8 +194,10 @@ class Lease {
       } finally {
         page.off('dialog', leave);
       }
-      await shared.cdp.send('Storage.clearDataForOrigin', { origin: ORIGIN, storageTypes: STORAGE_TYPES });
-      await shared.context.clearCookies();
+      await Promise.all([
+        shared.cdp.send('Storage.clearDataForOrigin', { origin: ORIGIN, storageTypes: STORAGE_TYPES }),
+        shared.context.clearCookies(),
+      ]);
     } catch {
       await shared.discard();
     }
@@ -289,7 +296,7 @@ const test = base.test.extend({
    * Returns { page, dialogs, consoleLines, pageErrors }. Install page.clock
    * before calling it when a test needs fake time.
    */
-  openPage: async ({ page }, use) => {
+  openPage: async ({ page, _frontendServer }, use) => {
     const dialogs = [];
     const consoleLines = [];
     const pageErrors = [];
@@ -306,7 +313,8 @@ const test = base.test.extend({
     await use(async (options = {}) => {
       const { host = true, hostConfig = {}, seed = 12345, missing = [], confirm = true } = options;
       confirmAnswer = confirm;
-      if (missing.length) await serveFrontend(page, { missing });
+      _frontendServer.missing.clear();
+      for (const urlPath of missing) _frontendServer.missing.add(urlPath);
       if (seed !== null) await page.addInitScript(seededRandomSource(seed));
       if (options.localStorage) {
         await page.addInitScript((entries) => {
@@ -317,6 +325,7 @@ const test = base.test.extend({
       await page.goto('/index.html');
       return { page, dialogs, consoleLines, pageErrors };
     });
+    _frontendServer.missing.clear();
   },
 });
 
