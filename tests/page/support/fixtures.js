@@ -6,8 +6,9 @@
 // pdfmake, its fonts, ExcelJS and Chart.js each time), so each worker keeps
 // one browser context and one page and loads the page again for every test:
 // the libraries then come from the browser's HTTP and code caches. Between
-// tests the page is put back to what a fresh one would be (see `Lease`); a
-// test that changes what cannot be put back gets a new context afterwards.
+// tests the page is put back to what a fresh one would be (see `Lease`); after
+// a test that did not pass, or that changed what cannot be put back, the next
+// test gets a new context and page.
 const fs = require('fs');
 const path = require('path');
 const base = require('@playwright/test');
