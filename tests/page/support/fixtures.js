@@ -188,6 +188,7 @@ class Lease {
       const leave = (dialog) => (dialog.type() === 'beforeunload' ? dialog.accept() : dialog.dismiss()).catch(() => {});
       page.on('dialog', leave);
       try {
+        // The tab's own session storage outlives its documents.
         if (new URL(page.url()).origin === ORIGIN) {
           await page.evaluate(() => sessionStorage.clear()).catch(() => {});
         }
@@ -316,13 +317,16 @@ const test = base.test.extend({
       confirmAnswer = confirm;
       _frontendServer.missing.clear();
       for (const urlPath of missing) _frontendServer.missing.add(urlPath);
-      if (seed !== null) await page.addInitScript(seededRandomSource(seed));
+      // One init script, in this order: seed, stored entries, host object.
+      const parts = [];
+      if (seed !== null) parts.push(seededRandomSource(seed));
       if (options.localStorage) {
-        await page.addInitScript((entries) => {
-          for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-        }, options.localStorage);
+        parts.push(`(() => {
+          for (const [k, v] of Object.entries(${JSON.stringify(options.localStorage)})) localStorage.setItem(k, v);
+        })();`);
       }
-      if (host) await page.addInitScript(`(${STUB_HOST_SOURCE.trim().replace(/;$/, '')})(${JSON.stringify(hostConfig)});`);
+      if (host) parts.push(`(${STUB_HOST_SOURCE.trim().replace(/;$/, '')})(${JSON.stringify(hostConfig)});`);
+      if (parts.length) await page.addInitScript(parts.join('\n'));
       await page.goto('/index.html');
       return { page, dialogs, consoleLines, pageErrors };
     });
