@@ -9,6 +9,7 @@ const path = require('path');
 const ROOT = path.resolve(__dirname, '../../..');
 const FRONTEND = path.join(ROOT, 'frontend');
 const PAGE_LIBS = JSON.parse(fs.readFileSync(path.join(FRONTEND, 'page-libs.json'), 'utf8'));
+const LIB_PATHS = new Set(Object.keys(PAGE_LIBS).map((rel) => `/${rel}`));
 
 const MEDIA_TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -94,7 +95,9 @@ function startFrontendServer() {
       res.writeHead(404, { 'content-length': 0, 'cache-control': 'no-store' });
       return res.end();
     }
-    const headers = { etag: entry.etag, 'cache-control': 'no-cache' };
+    // The libraries never change within a run: no revalidation for them (a
+    // test that takes one away routes its page, which bypasses the cache).
+    const headers = { etag: entry.etag, 'cache-control': LIB_PATHS.has(urlPath) ? 'max-age=86400' : 'no-cache' };
     if (req.headers['if-none-match'] === entry.etag) {
       res.writeHead(304, headers);
       return res.end();
@@ -117,4 +120,4 @@ function startFrontendServer() {
   });
 }
 
-module.exports = { serveFrontend, startFrontendServer, FRONTEND, ROOT };
+module.exports = { serveFrontend, startFrontendServer, LIB_PATHS, FRONTEND, ROOT };
