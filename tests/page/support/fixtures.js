@@ -6,12 +6,13 @@
 // pdfmake, its fonts, ExcelJS and Chart.js each time), so each worker keeps
 // one browser context and one page and loads the page again for every test:
 // the libraries then come from the browser's HTTP and code caches. Between
-// tests the page is put back to what a fresh one would be (see `Lease`); a
-// test that changes what cannot be put back gets a new context afterwards.
+// tests the page is put back to what a fresh one would be (see `Lease`); after
+// a test that did not pass, or that changed what cannot be put back, the next
+// test gets a new context and page.
 const fs = require('fs');
 const path = require('path');
 const base = require('@playwright/test');
-const { serveFrontend, startFrontendServer } = require('./serve-frontend');
+const { serveFrontend, startFrontendServer, LIB_PATHS } = require('./serve-frontend');
 
 const STUB_HOST_SOURCE = fs.readFileSync(path.join(__dirname, 'stub-host.js'), 'utf8');
 const ORIGIN = 'http://qoa.test';
@@ -171,17 +172,23 @@ class Lease {
       return;
     }
     try {
-      await Promise.all(this.disposables.map((d) => d.dispose()));
-      await page.unrouteAll({ behavior: 'ignoreErrors' });
-      for (const key of this.pressedKeys) await page.keyboard.up(key);
-      for (const button of this.pressedButtons) await page.mouse.up({ button });
-      // Out of the viewport: nothing of the next page starts hovered.
-      await page.mouse.move(-1, -1);
-      if (shared.serverSide) await shared.serverSide.clock.uninstall(PASS_THROUGH_PROGRESS);
+      const input = async () => {
+        for (const key of this.pressedKeys) await page.keyboard.up(key);
+        for (const button of this.pressedButtons) await page.mouse.up({ button });
+        // Out of the viewport: nothing of the next page starts hovered.
+        await page.mouse.move(-1, -1);
+      };
+      await Promise.all([
+        ...this.disposables.map((d) => d.dispose()),
+        page.unrouteAll({ behavior: 'ignoreErrors' }),
+        input(),
+        shared.serverSide && shared.serverSide.clock.uninstall(PASS_THROUGH_PROGRESS),
+      ]);
       // A leaving page may ask before it goes; it goes.
       const leave = (dialog) => (dialog.type() === 'beforeunload' ? dialog.accept() : dialog.dismiss()).catch(() => {});
       page.on('dialog', leave);
       try {
+        // The tab's own session storage outlives its documents.
         if (new URL(page.url()).origin === ORIGIN) {
           await page.evaluate(() => sessionStorage.clear()).catch(() => {});
         }
@@ -189,8 +196,10 @@ class Lease {
       } finally {
         page.off('dialog', leave);
       }
-      await shared.cdp.send('Storage.clearDataForOrigin', { origin: ORIGIN, storageTypes: STORAGE_TYPES });
-      await shared.context.clearCookies();
+      await Promise.all([
+        shared.cdp.send('Storage.clearDataForOrigin', { origin: ORIGIN, storageTypes: STORAGE_TYPES }),
+        shared.context.clearCookies(),
+      ]);
     } catch {
       await shared.discard();
     }
@@ -289,7 +298,7 @@ const test = base.test.extend({
    * Returns { page, dialogs, consoleLines, pageErrors }. Install page.clock
    * before calling it when a test needs fake time.
    */
-  openPage: async ({ page }, use) => {
+  openPage: async ({ page, _frontendServer }, use) => {
     const dialogs = [];
     const consoleLines = [];
     const pageErrors = [];
@@ -306,17 +315,23 @@ const test = base.test.extend({
     await use(async (options = {}) => {
       const { host = true, hostConfig = {}, seed = 12345, missing = [], confirm = true } = options;
       confirmAnswer = confirm;
-      if (missing.length) await serveFrontend(page, { missing });
-      if (seed !== null) await page.addInitScript(seededRandomSource(seed));
+      _frontendServer.missing.clear();
+      for (const urlPath of missing) _frontendServer.missing.add(urlPath);
+      if (missing.some((urlPath) => LIB_PATHS.has(urlPath))) await serveFrontend(page, { missing });
+      // One init script, in this order: seed, stored entries, host object.
+      const parts = [];
+      if (seed !== null) parts.push(seededRandomSource(seed));
       if (options.localStorage) {
-        await page.addInitScript((entries) => {
-          for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-        }, options.localStorage);
+        parts.push(`(() => {
+          for (const [k, v] of Object.entries(${JSON.stringify(options.localStorage)})) localStorage.setItem(k, v);
+        })();`);
       }
-      if (host) await page.addInitScript(`(${STUB_HOST_SOURCE.trim().replace(/;$/, '')})(${JSON.stringify(hostConfig)});`);
+      if (host) parts.push(`(${STUB_HOST_SOURCE.trim().replace(/;$/, '')})(${JSON.stringify(hostConfig)});`);
+      if (parts.length) await page.addInitScript(parts.join('\n'));
       await page.goto('/index.html');
       return { page, dialogs, consoleLines, pageErrors };
     });
+    _frontendServer.missing.clear();
   },
 });
 

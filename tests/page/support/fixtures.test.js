@@ -7,11 +7,11 @@ test.describe.configure({ mode: 'serial' });
 
 let firstRun;
 
-test('a test that leaves storage, scripts, routes, a fake clock and a held key behind', async ({ openPage, page }) => {
+test('a test that leaves storage, scripts, routes, missing files, a fake clock and a held key behind', async ({ openPage, page }) => {
   await page.clock.install({ time: new Date('2001-02-03T04:05:06Z') });
   await page.addInitScript(() => { window.__deixado = true; });
   await page.route('**/style.css', (route) => route.fulfill({ status: 404, body: '' }));
-  const { consoleLines } = await openPage({ hostConfig: { aiKey: 'k'.repeat(39) }, localStorage: { nome: 'Ana' }, seed: 7 });
+  const { consoleLines } = await openPage({ hostConfig: { aiKey: 'k'.repeat(39) }, localStorage: { nome: 'Ana' }, seed: 7, missing: ['/libs/chart.min.js'] });
   await page.evaluate(() => {
     localStorage.setItem('dataNascimento', '1990-05-15');
     sessionStorage.setItem('marca', '1');
@@ -22,8 +22,9 @@ test('a test that leaves storage, scripts, routes, a fake clock and a held key b
   await page.keyboard.down('Shift');
   const seen = await page.evaluate(() => ({
     year: new Date().getFullYear(), left: window.__deixado, key: window.__stubHost.aiKey, name: localStorage.getItem('nome'),
+    chart: typeof Chart,
   }));
-  expect(seen).toEqual({ year: 2001, left: true, key: 'k'.repeat(39), name: 'Ana' });
+  expect(seen).toEqual({ year: 2001, left: true, key: 'k'.repeat(39), name: 'Ana', chart: 'undefined' });
   expect(consoleLines).toContain('marca da primeira');
   firstRun = { page };
 });
@@ -39,9 +40,10 @@ test('the next test gets a fresh page on the same worker', async ({ openPage, pa
     cookie: document.cookie,
     key: window.__stubHost.aiKey,
     commands: window.__stubHost.calls.map((c) => c.cmd),
+    chart: typeof Chart,
     styled: [...document.styleSheets].some((s) => s.href && s.href.endsWith('/style.css') && s.cssRules.length > 0),
   }));
-  expect(seen).toMatchObject({ left: undefined, local: [], session: [], cookie: '', key: '', styled: true });
+  expect(seen).toMatchObject({ left: undefined, local: [], session: [], cookie: '', key: '', styled: true, chart: 'function' });
   expect(seen.year).toBeGreaterThanOrEqual(2025);
   expect(seen.commands).not.toContain('get_ai_key');
   expect(consoleLines).not.toContain('marca da primeira');

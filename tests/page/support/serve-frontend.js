@@ -1,6 +1,7 @@
 // Answers every request to http://qoa.test/ from frontend/, and the page
 // libraries under libs/ from node_modules (the same table the build uses).
 // Bodies are read once per worker and kept in memory.
+const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
@@ -8,6 +9,7 @@ const path = require('path');
 const ROOT = path.resolve(__dirname, '../../..');
 const FRONTEND = path.join(ROOT, 'frontend');
 const PAGE_LIBS = JSON.parse(fs.readFileSync(path.join(FRONTEND, 'page-libs.json'), 'utf8'));
+const LIB_PATHS = new Set(Object.keys(PAGE_LIBS).map((rel) => `/${rel}`));
 
 const MEDIA_TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -39,7 +41,12 @@ function bodyForUrlPath(urlPath) {
   let entry = null;
   if (file) {
     try {
-      entry = { body: fs.readFileSync(file), type: MEDIA_TYPES[path.extname(file)] || 'application/octet-stream' };
+      const body = fs.readFileSync(file);
+      entry = {
+        body,
+        type: MEDIA_TYPES[path.extname(file)] || 'application/octet-stream',
+        etag: `"${crypto.createHash('sha1').update(body).digest('base64url')}"`,
+      };
     } catch {
       entry = null; // missing file or a folder
     }
@@ -53,8 +60,8 @@ function bodyForUrlPath(urlPath) {
  * (such as '/libs/chart.min.js') to answer with 404, to test fall-backs.
  * Loopback addresses (local fakes such as the AI service's) pass through;
  * anything else is aborted: the page never reaches the network.
- * A page with routes has no HTTP cache, so the fixture routes only the pages
- * that need 404s; the others are served by `startFrontendServer`.
+ * (The page tests' fixture uses `startFrontendServer`: a routed page has no
+ * HTTP cache.)
  */
 async function serveFrontend(page, options = {}) {
   const missing = new Set(options.missing || []);
@@ -71,23 +78,31 @@ async function serveFrontend(page, options = {}) {
 
 /**
  * A loopback HTTP server with the same answers, which the browser reaches as
- * http://qoa.test through a host-resolver rule. Its answers may be cached, so
- * the browser keeps the compiled libraries from one test's page load to the
- * next (the same URLs and headers each time).
- * Resolves to { port, close() }.
+ * http://qoa.test through a host-resolver rule. Every answer carries a
+ * validator and must be revalidated, so the browser asks each time (and gets
+ * the 404s of the current test's `missing` paths) while an unchanged file
+ * keeps its cached copy and the code compiled from it: the libraries are not
+ * parsed again on each test's page load.
+ * Resolves to { port, missing: Set of url paths, close() }.
  */
 function startFrontendServer() {
+  const missing = new Set();
   const server = http.createServer((req, res) => {
-    const entry = req.method === 'GET' || req.method === 'HEAD' ? bodyForUrlPath(new URL(req.url, 'http://qoa.test').pathname) : null;
+    const urlPath = new URL(req.url, 'http://qoa.test').pathname;
+    const readable = req.method === 'GET' || req.method === 'HEAD';
+    const entry = readable && !missing.has(urlPath) ? bodyForUrlPath(urlPath) : null;
     if (!entry) {
       res.writeHead(404, { 'content-length': 0, 'cache-control': 'no-store' });
       return res.end();
     }
-    res.writeHead(200, {
-      'content-type': entry.type,
-      'content-length': entry.body.length,
-      'cache-control': 'max-age=86400',
-    });
+    // The libraries never change within a run: no revalidation for them (a
+    // test that takes one away routes its page, which bypasses the cache).
+    const headers = { etag: entry.etag, 'cache-control': LIB_PATHS.has(urlPath) ? 'max-age=86400' : 'no-cache' };
+    if (req.headers['if-none-match'] === entry.etag) {
+      res.writeHead(304, headers);
+      return res.end();
+    }
+    res.writeHead(200, { ...headers, 'content-type': entry.type, 'content-length': entry.body.length });
     res.end(req.method === 'HEAD' ? undefined : entry.body);
   });
   return new Promise((resolve, reject) => {
@@ -95,6 +110,7 @@ function startFrontendServer() {
     server.listen(0, '127.0.0.1', () => {
       resolve({
         port: server.address().port,
+        missing,
         close: () => new Promise((done) => {
           server.closeAllConnections();
           server.close(() => done());
@@ -104,4 +120,4 @@ function startFrontendServer() {
   });
 }
 
-module.exports = { serveFrontend, startFrontendServer, FRONTEND, ROOT };
+module.exports = { serveFrontend, startFrontendServer, LIB_PATHS, FRONTEND, ROOT };
