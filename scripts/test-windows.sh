@@ -27,15 +27,23 @@ export WINEPREFIX="$root/$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
-unset DISPLAY WAYLAND_DISPLAY
+unset DISPLAY WAYLAND_DISPLAY XDG_CONFIG_HOME
+# Wine links the profile's Desktop and Documents into $HOME: a home of its own keeps
+# the tests away from the real one.
+export HOME="$root/$build/home"
+mkdir -p "$HOME"
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 
+if [ ! -f "$WINEPREFIX/.qoa-own-home" ]; then
+  rm -rf "$WINEPREFIX"  # one made before its home was its own
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the Wine prefix (once)"
   mkdir -p "$WINEPREFIX"
   "$wine" wineboot --init >"$root/$build/wineboot.log" 2>&1 || true
   wineserver -w
+  touch "$WINEPREFIX/.qoa-own-home"
 fi
 
 # A second drive and a network share for the path tests: Wine maps Q: to a folder
