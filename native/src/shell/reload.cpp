@@ -20,9 +20,9 @@ void request_reload(MainWindow* window) {
         return;
     }
     QPointer<MainWindow> w(window);
-    probe_running_test(window->page(), kProbeTimeoutMs, [w](bool running) {
+    probe_page(window->page(), kBatteryProbe, kProbeTimeoutMs, [w](bool under_way) {
         if (!w) return;
-        if (!running) w->page()->reload_now();
+        if (!under_way) w->page()->reload_now();
         else if (!w->reload_question()) confirm_reload(w);
     });
 }

@@ -186,6 +186,61 @@ TEST(Reload, DuringARunningTestAsksFirstAndOnlyRecarregarReloads) {
     EXPECT_EQ(questions_after_repeat, 1);
 }
 
+// Between two tests (a test screen shown, no flag set: instructions, a countdown,
+// the closing card) the stored results are at stake too; the panel reloads at once.
+TEST(Reload, ATestScreenBetweenTwoTestsIsAskedAboutThePanelIsNot) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    int loads = 0;
+    bool asked_between_tests = false;
+    bool asked_on_panel = false;
+    seams.after_setup = [&](App& app) {
+        MainWindow* w = app.window_by_label("main");
+        QObject::connect(w->page(), &QWebEnginePage::loadFinished, [&loads] { ++loads; });
+        auto show = [w](const char* screen) {
+            w->page()->runJavaScript(QStringLiteral(
+                "for (const el of document.body.children) if (/^(tela|teste|pagina)/.test(el.id)) el.style.display = 'none';"
+                " document.getElementById('%1').style.display = 'block';").arg(QLatin1String(screen)));
+        };
+        script.then("page loaded", [&] { return loads == 1; })
+            .then("F5 on the seletiva screen", [w, show] {
+                w->activateWindow();
+                if (!w->isActiveWindow()) return false;
+                show("testeSeletiva");
+                QTest::keyClick(key_target(w), Qt::Key_F5);
+                return true;
+            })
+            .then("question", [&] {
+                if (boxes_titled(kBoxTitle).size() != 1) return false;
+                asked_between_tests = true;
+                button_labelled(boxes_titled(kBoxTitle)[0], QStringLiteral("Cancelar"))->click();
+                return true;
+            })
+            .then("F5 on the panel", [&, w, show, n = 0]() mutable {
+                if (!boxes_titled(kBoxTitle).empty() || ++n < 10) return false;
+                if (loads != 1) return true;  // reloaded without consent: judged below
+                w->activateWindow();
+                if (!w->isActiveWindow()) return false;
+                show("telaPainel");
+                QTest::keyClick(key_target(w), Qt::Key_F5);
+                return true;
+            })
+            .then("reloaded at once", [&] {
+                if (!boxes_titled(kBoxTitle).empty()) asked_on_panel = true;
+                return loads == 2;
+            })
+            .then("end", [] {
+                QCoreApplication::exit(7);
+                return true;
+            });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step << " (loads " << loads << ")";
+    EXPECT_TRUE(asked_between_tests);
+    EXPECT_FALSE(asked_on_panel);
+}
+
 namespace {
 
 // Starts a download the way the page's fall-backs do: a blob behind a link.
