@@ -16,38 +16,14 @@
 // Goal: median <= 2 ms and SD <= 2 ms. For comparison it also prints how far the
 // reading at the moment of the change lies before that frame (what a time taken at
 // the change carries on top of the patient's own).
-const { chromium } = require('@playwright/test');
 const { spawn, execFile } = require('child_process');
-const fs = require('fs');
-const net = require('net');
-const os = require('os');
-const path = require('path');
+const { makeHome, launchQoa, removeDir, sleep } = require('../support/real-app');
+const { summary: stats, numberOption: opt } = require('../support/stats');
 
-const ROOT = path.resolve(__dirname, '../..');
-const QOA = process.env.QOA_EXECUTABLE || path.join(ROOT, 'build', 'qoa');
-
-const args = process.argv.slice(2);
-const opt = (name, dflt) => {
-  const i = args.indexOf(name);
-  return i >= 0 ? Number(args[i + 1]) : dflt;
-};
 const TRIALS = opt('--trials', 25);
 const STIMULI = opt('--stimuli', 25);
 const DELAYS = [180, 230, 290, 340, 410];   // ms after the onset; all within both tests' windows
 const GOAL_MS = 2;
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.on('error', reject);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
 
 function run(cmd, argv, env) {
   return new Promise((resolve, reject) => {
@@ -67,32 +43,6 @@ function startXvfb() {
     });
     proc.on('exit', (code) => reject(new Error(`Xvfb ended (code ${code})`)));
   });
-}
-
-async function waitForPage(port, proc) {
-  const deadline = Date.now() + 30_000;
-  while (Date.now() < deadline) {
-    if (proc.exitCode !== null) throw new Error(`qoa ended early (code ${proc.exitCode})`);
-    try {
-      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-      if (list.some((t) => t.type === 'page' && t.url.startsWith('qoa://'))) return;
-    } catch {
-      // not listening yet
-    }
-    await sleep(100);
-  }
-  throw new Error('qoa did not open its remote-debugging endpoint in time');
-}
-
-async function removeWithRetries(dir) {
-  for (let i = 0; i < 20; i++) {
-    try {
-      fs.rmSync(dir, { recursive: true, force: true });
-      return;
-    } catch {
-      await sleep(250);
-    }
-  }
 }
 
 // The probe: for each stimulus, the reading at the change and the second frame after it
@@ -121,15 +71,6 @@ function probe([nomeFuncao, nomeLista]) {
   });
 }
 
-function stats(xs) {
-  const s = [...xs].sort((a, b) => a - b);
-  const n = s.length;
-  const mean = s.reduce((a, b) => a + b, 0) / n;
-  const sd = Math.sqrt(s.reduce((a, x) => a + (x - mean) ** 2, 0) / n);
-  const q = (p) => s[Math.min(n - 1, Math.floor(p * (n - 1) + 0.5))];
-  return { n, median: q(0.5), mean, sd, min: s[0], p90: q(0.9), max: s[n - 1] };
-}
-
 const fmt = (st) => `n=${st.n}  median ${st.median.toFixed(2)}  mean ${st.mean.toFixed(2)}  SD ${st.sd.toFixed(2)}  ` +
   `min ${st.min.toFixed(2)}  p90 ${st.p90.toFixed(2)}  max ${st.max.toFixed(2)} ms`;
 
@@ -137,31 +78,11 @@ const ARROW = { left: 'Left', right: 'Right', top: 'Up', bottom: 'Down' };
 
 async function main() {
   const xvfb = await startXvfb();
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'qoa-bench-onset-'));
-  for (const d of ['Desktop', 'Documents', '.config', '.local/share', '.cache']) {
-    fs.mkdirSync(path.join(home, d), { recursive: true });
-  }
-  const port = await freePort();
-  const env = {
-    PATH: process.env.PATH,
-    LANG: 'pt_BR.UTF-8',
-    HOME: home,
-    DISPLAY: xvfb.display,
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_DATA_HOME: path.join(home, '.local', 'share'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
-    XDG_RUNTIME_DIR: home,
-    QT_QPA_PLATFORM: 'xcb',
-    QTWEBENGINE_DISABLE_SANDBOX: '1',
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-  };
-  const proc = spawn(QOA, [], { cwd: home, env, stdio: ['ignore', 'ignore', 'ignore'] });
-  const exited = new Promise((r) => proc.on('exit', r));
-  let browser;
+  const home = makeHome('qoa-bench-onset-');
+  let app = null;
   try {
-    await waitForPage(port, proc);
-    browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
-    const page = browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith('qoa://'));
+    app = await launchQoa({ home, env: { DISPLAY: xvfb.display, QT_QPA_PLATFORM: 'xcb' }, killAfterMs: 10_000 });
+    const { page, proc, env } = app;
     await page.waitForFunction(() => document.readyState === 'complete' && typeof TestesComum === 'object');
 
     // XTest events go to the window with the input focus: give it to ours.
@@ -266,13 +187,9 @@ async function main() {
     }
     process.exitCode = ok ? 0 : 1;
   } finally {
-    if (browser) await browser.close().catch(() => {});
-    proc.kill('SIGTERM');
-    const timer = setTimeout(() => proc.kill('SIGKILL'), 10_000);
-    await exited;
-    clearTimeout(timer);
+    if (app) await app.close();
     xvfb.proc.kill('SIGTERM');
-    await removeWithRetries(home);
+    await removeDir(home);
   }
 }
 

@@ -17,19 +17,13 @@
 // export of 10,000 entries). Usage:
 //   node bench/panel/bench.js [--starts N] [--runs N] [--typing-rounds N] [--no-page-only] [--verbose]
 const fs = require('fs');
-const net = require('net');
-const os = require('os');
 const path = require('path');
-const { spawn } = require('child_process');
 const { chromium } = require('@playwright/test');
+const { ROOT, QOA, USER_DIRS_WITH_DOWNLOADS, makeHome: tempHome, launchQoa, removeDir } = require('../support/real-app');
+const { median, quantile, numberOption: opt } = require('../support/stats');
+const { fillHistory: history } = require('../support/history');
 
-const ROOT = path.resolve(__dirname, '../..');
-const QOA = process.env.QOA_EXECUTABLE || path.join(ROOT, 'build', 'qoa');
 const args = process.argv.slice(2);
-const opt = (name, dflt) => {
-  const i = args.indexOf(name);
-  return i >= 0 ? Number(args[i + 1]) : dflt;
-};
 const STARTS = opt('--starts', 3);
 const RUNS = opt('--runs', 5);
 const SIZES = [1000, 10000];
@@ -37,74 +31,20 @@ const TYPED = 'Paciente Tes'; // 12 characters; with 1990-05-15 its identifier i
 const KEY_GAP_MS = 80;
 const TYPING_ROUNDS = opt('--typing-rounds', 3); // the 12 keys typed this many times, for a steadier p95
 
-function median(xs) {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-}
-function quantile(xs, q) {
-  const s = [...xs].sort((a, b) => a - b);
-  return s[Math.min(s.length - 1, Math.ceil(q * s.length) - 1)];
-}
-
-// A history shaped like real registrations: the patient record and five test
-// records with their counts, rates, times, sextant tallies and reaction-time
-// lists. Every 500th entry is the typed patient, so the banner has an answer.
-function fillHistory(n) {
-  const testes = ['concentrada', 'seletiva', 'dividida', 'alternada', 'sustentada'];
-  const status = ['CONCLUÍDO', 'CONCLUÍDO', 'CONCLUÍDO', 'PARADO', 'BYPASSADO'];
-  let seed = 7;
-  const rnd = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
-  const hist = [];
-  for (let i = 0; i < n; i++) {
-    const id = i % 500 === 0 ? 'P2T3MM64' : 'P' + (100000 + (i % 4000)).toString(36).toUpperCase();
-    const paciente = {
-      idTeste: id, nome: `Paciente de Teste ${i}`, dataNascimento: '1990-05-15', sexo: 'feminino',
-      cpf: '123.456.789-01', profissao: 'Engenheira', escolaridade: 'superior-completo', lateralidade: 'destro',
-      observacoes: 'Não informado', nomePsicologo: 'Dra. Psicóloga', crp: '06/12345-6', email: 'psi@exemplo.com.br',
-      telefone: '(11)99999-9999', dataAplicacao: '10/03/2025', idade: '34 anos, 9 meses e 23 dias', idadeAnos: 34,
-    };
-    const e = { id, nome: paciente.nome, idade: paciente.idade, sexo: paciente.sexo, data: '10/03/2025', hora: '10:45:07', paciente };
-    for (const t of testes) {
-      const st = status[Math.floor(rnd() * status.length)];
-      const tempos = Array.from({ length: 30 }, () => Math.round(300 + rnd() * 400));
-      e[t] = {
-        acertos: Math.round(rnd() * 40), erros: Math.round(rnd() * 5), omissoes: Math.round(rnd() * 5),
-        taxaAcerto: st === 'BYPASSADO' ? 0 : Math.round(rnd() * 1000) / 10,
-        tempoMedio: Math.round((300 + rnd() * 400) * 10) / 10, duracaoTeste: 120, faixaEtaria: 'adulto',
-        statusTeste: st, abandonado: st !== 'CONCLUÍDO',
-        acertosPorSextante: { S1: 3, S2: 4, S3: 2, S4: 5, S5: 1, S6: 3 },
-        temposReacao: tempos,
-      };
-    }
-    hist.push(e);
-  }
-  return JSON.stringify(hist, null, 2);
-}
+// Every 500th entry is the typed patient, so the banner has an answer.
+const fillHistory = (n) => history(n, { retestId: 'P2T3MM64' });
 
 // ----- the real application -----
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.on('error', reject);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
 
 // A home of its own: XDG user dirs point into it; the history file sits where
 // the page composes it (the Documents folder's path, then "QOA").
 function makeHome(historyText) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'qoa-bench-panel-'));
-  for (const d of ['Desktop', 'Documents', 'Downloads', '.config/qoa', '.local/share', '.cache']) {
-    fs.mkdirSync(path.join(home, d), { recursive: true });
-  }
-  fs.writeFileSync(path.join(home, '.config', 'user-dirs.dirs'),
-    'XDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_DOCUMENTS_DIR="$HOME/Documents"\nXDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
-  // The AI service points at a closed local port.
-  fs.writeFileSync(path.join(home, '.config', 'qoa', 'settings.json'), JSON.stringify({ aiOrigin: 'http://127.0.0.1:9' }), { mode: 0o600 });
+  const home = tempHome('qoa-bench-panel-', {
+    dirs: ['Desktop', 'Documents', 'Downloads', '.config/qoa', '.local/share', '.cache'],
+    userDirs: USER_DIRS_WITH_DOWNLOADS,
+    // The AI service points at a closed local port.
+    settings: { aiOrigin: 'http://127.0.0.1:9' },
+  });
   if (historyText !== null) {
     fs.mkdirSync(path.join(home, 'DocumentsQOA'), { recursive: true });
     fs.writeFileSync(path.join(home, 'DocumentsQOA', 'qoa_historico.json'), historyText);
@@ -112,42 +52,8 @@ function makeHome(historyText) {
   return home;
 }
 
-async function launch(home) {
-  const port = await freePort();
-  const env = {
-    PATH: process.env.PATH, LANG: 'pt_BR.UTF-8', HOME: home,
-    XDG_CONFIG_HOME: path.join(home, '.config'), XDG_DATA_HOME: path.join(home, '.local', 'share'),
-    XDG_CACHE_HOME: path.join(home, '.cache'), XDG_RUNTIME_DIR: home,
-    QT_QPA_PLATFORM: 'offscreen', QTWEBENGINE_DISABLE_SANDBOX: '1',
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-  };
-  const spawnedAt = Date.now();
-  const proc = spawn(QOA, [], { cwd: home, env, stdio: ['ignore', 'ignore', 'ignore'] });
-  const exited = new Promise((resolve) => proc.on('exit', resolve));
-  const deadline = Date.now() + 120_000;
-  for (;;) {
-    if (proc.exitCode !== null || proc.signalCode !== null) throw new Error('qoa ended before its page came up');
-    if (Date.now() > deadline) throw new Error('qoa did not open its remote-debugging endpoint in time');
-    try {
-      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-      if (list.some((t) => t.type === 'page' && t.url.startsWith('qoa://'))) break;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
-  const page = browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith('qoa://'));
-  page.setDefaultTimeout(300_000);
-  await page.waitForLoadState('load');
-  const close = async () => {
-    await browser.close().catch(() => {});
-    if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
-    const timer = setTimeout(() => proc.kill('SIGKILL'), 15_000);
-    await exited;
-    clearTimeout(timer);
-  };
-  return { page, spawnedAt, close };
+function launch(home) {
+  return launchQoa({ home, timeoutMs: 120_000, pollMs: 50, pageTimeout: 300_000 });
 }
 
 // Spawn to the panel drawn from the history, in wall-clock time read from the
@@ -295,7 +201,7 @@ async function realApp() {
         }
       } finally {
         await app.close();
-        fs.rmSync(home, { recursive: true, force: true });
+        await removeDir(home);
       }
     }
     results[size] = r;
