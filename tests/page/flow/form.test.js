@@ -58,26 +58,34 @@ test.describe('age', () => {
     ['2030-01-01', '2025-05-14T12:00:00-03:00', null],
   ];
 
-  for (const [birth, now, line] of cases) {
-    test(`born ${birth}, counted at ${now}`, async ({ openPage, page }) => {
-      await page.clock.setFixedTime(new Date(now));
-      await openPage();
-      await fillForm(page, { nome: 'X', data: birth });
-      if (line) {
-        await expect(page.locator('#idadeDisplay')).toHaveText(line);
-        await expect(page.locator('#idadeDisplay')).toBeVisible();
-      } else {
-        await expect(page.locator('#idadeDisplay')).toBeHidden();
-      }
-      const result = await page.evaluate((b) => calcularIdade(b), birth);
-      if (line) {
-        const [, y, m, d] = /(-?\d+) anos, (\d+) meses e (\d+) dias/.exec(line).map(Number);
-        expect(result).toEqual({ years: y, months: m, days: d });
-      } else {
-        expect(result).toBeNull();
-      }
-    });
-  }
+  // Pure date arithmetic: the whole table runs in one page, the clock moved
+  // and the date cleared before each case.
+  test('ages of the table, counted at each case\'s own "now"', async ({ openPage, page }) => {
+    await page.clock.setFixedTime(new Date(cases[0][1]));
+    await openPage();
+    for (const [birth, now, line] of cases) {
+      await test.step(`born ${birth}, counted at ${now}`, async () => {
+        await page.clock.setFixedTime(new Date(now));
+        await page.evaluate(() => iniciarNovaAvaliacao());
+        await page.locator('#dataNascimento').fill('');
+        await fillForm(page, { nome: 'X', data: birth });
+        const label = `born ${birth}, counted at ${now}`;
+        if (line) {
+          await expect(page.locator('#idadeDisplay'), label).toHaveText(line);
+          await expect(page.locator('#idadeDisplay'), label).toBeVisible();
+        } else {
+          await expect(page.locator('#idadeDisplay'), label).toBeHidden();
+        }
+        const result = await page.evaluate((b) => calcularIdade(b), birth);
+        if (line) {
+          const [, y, m, d] = /(-?\d+) anos, (\d+) meses e (\d+) dias/.exec(line).map(Number);
+          expect(result, label).toEqual({ years: y, months: m, days: d });
+        } else {
+          expect(result, label).toBeNull();
+        }
+      });
+    }
+  });
 
   test('no date gives null and hides the line; unreadable text gives null', async ({ openPage }) => {
     const { page } = await openPage();
@@ -198,17 +206,25 @@ test.describe('start of the battery', () => {
     ['', '', 'Preencha o nome.'],
     ['Maria', '', 'Preencha a data de nascimento.'],
   ];
-  for (const [nome, data, message] of refusals) {
-    test(`refuses with "${message}" (name "${nome}", date "${data}")`, async ({ openPage }) => {
-      const { page, dialogs } = await openPage();
-      await fillForm(page, { nome, data });
-      await page.getByRole('button', { name: 'Iniciar Testes' }).click();
-      expect(dialogs).toEqual([{ type: 'alert', message }]);
-      await expect(page.locator('#telaFormulario')).toBeVisible();
-      await expect(page.locator('#testeConcentrada')).toBeHidden();
-      expect(await page.evaluate(() => [localStorage.getItem('nome'), 'paciente' in resultadosQOA])).toEqual([null, false]);
-    });
-  }
+  // A refusal changes nothing, so the cases run one after another in one page
+  // (the date cleared before each, as on a fresh form).
+  test('refusals of a blank name or a missing date', async ({ openPage }) => {
+    const { page, dialogs } = await openPage();
+    for (const [nome, data, message] of refusals) {
+      await test.step(`refuses with "${message}" (name "${nome}", date "${data}")`, async () => {
+        const label = `name "${nome}", date "${data}"`;
+        dialogs.length = 0;
+        await page.evaluate(() => iniciarNovaAvaliacao());
+        await page.locator('#dataNascimento').fill('');
+        await fillForm(page, { nome, data });
+        await page.getByRole('button', { name: 'Iniciar Testes' }).click();
+        expect(dialogs, label).toEqual([{ type: 'alert', message }]);
+        await expect(page.locator('#telaFormulario'), label).toBeVisible();
+        await expect(page.locator('#testeConcentrada'), label).toBeHidden();
+        expect(await page.evaluate(() => [localStorage.getItem('nome'), 'paciente' in resultadosQOA]), label).toEqual([null, false]);
+      });
+    }
+  });
 
   test('a valid start stores the patient and local keys and shows the first test', async ({ openPage }) => {
     const { page, dialogs } = await openPage();

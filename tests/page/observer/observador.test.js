@@ -214,17 +214,25 @@ const FAIXAS = [
   { caso: '60 years', data: '1966-03-09', faixa: 'idoso', v: ['MUITO_RAPIDA', 'RAPIDA', 'NORMAL', 'NORMAL'], impulsivo: true },
   { caso: 'an unreadable date', data: 'abc', faixa: 'adulto', v: ['RAPIDA', 'NORMAL', 'NORMAL', 'LENTA'], impulsivo: false },
 ];
-for (const f of FAIXAS) {
-  test(`age band with ${f.caso}: ${f.faixa} limits`, async ({ openPage, page }) => {
-    await abrir(openPage, page, f.data === null ? {} : { localStorage: { dataNascimento: f.data } });
-    const r = await page.evaluate(() => ({
-      faixa: obterFaixaEtariaIA(),
-      v: [450, 650, 720, 900].map(classificarVelocidade),
-      impulsivo: detectarImpulsividade({ tempoMedio: 450, erros: 6 }),
-    }));
-    expect(r).toEqual({ faixa: f.faixa, v: f.v, impulsivo: f.impulsivo });
-  });
-}
+// The band is read from storage at each classification (next test), so the
+// cases run in one page with the stored date set, or removed, before each.
+test('age bands and their limits, one stored birth date after another', async ({ openPage, page }) => {
+  await abrir(openPage, page);
+  for (const f of FAIXAS) {
+    await test.step(`age band with ${f.caso}: ${f.faixa} limits`, async () => {
+      const r = await page.evaluate((data) => {
+        if (data === null) localStorage.removeItem('dataNascimento');
+        else localStorage.setItem('dataNascimento', data);
+        return {
+          faixa: obterFaixaEtariaIA(),
+          v: [450, 650, 720, 900].map(classificarVelocidade),
+          impulsivo: detectarImpulsividade({ tempoMedio: 450, erros: 6 }),
+        };
+      }, f.data);
+      expect(r, f.caso).toEqual({ faixa: f.faixa, v: f.v, impulsivo: f.impulsivo });
+    });
+  }
+});
 
 test('the band follows the stored date at each classification', async ({ openPage, page }) => {
   await abrir(openPage, page);

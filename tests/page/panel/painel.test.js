@@ -238,15 +238,20 @@ test.describe('re-printing', () => {
     expect(call.store.dividida).toEqual(hist[0].dividida);
   });
 
-  for (const indice of [2, -1, 1.5, '0']) {
-    test(`no entry at ${JSON.stringify(indice)} gives the not-found message`, async ({ openPage, page }) => {
-      const { dialogs } = await openPage({ hostConfig: hostWithHistory(hist) });
-      await stubReport(page);
-      await page.evaluate((i) => reimprimirPDF(i), indice);
-      expect(dialogs).toEqual([{ type: 'alert', message: 'Registro não encontrado.' }]);
-      expect(await page.evaluate(() => window.__reportCalls.length)).toBe(0);
-    });
-  }
+  // A miss changes nothing: the indices are tried one after another in one page.
+  test('no entry at 2, -1, 1.5 or "0" gives the not-found message', async ({ openPage, page }) => {
+    const { dialogs } = await openPage({ hostConfig: hostWithHistory(hist) });
+    await stubReport(page);
+    for (const indice of [2, -1, 1.5, '0']) {
+      await test.step(`no entry at ${JSON.stringify(indice)}`, async () => {
+        const label = `index ${JSON.stringify(indice)}`;
+        dialogs.length = 0;
+        await page.evaluate((i) => reimprimirPDF(i), indice);
+        expect(dialogs, label).toEqual([{ type: 'alert', message: 'Registro não encontrado.' }]);
+        expect(await page.evaluate(() => window.__reportCalls.length), label).toBe(0);
+      });
+    }
+  });
 
   test('an unreadable or damaged history says so instead of "Registro não encontrado."', async ({ openPage, page }) => {
     const erro = 'Erro ao ler: Input/output error (os error 5)';

@@ -6,7 +6,10 @@ const PAUSA = '2026-03-10T12:00:10';
 
 // `antes` runs in the page before its own scripts (e.g. a stand-in audio context).
 async function abrirTelaDeTeste(page, openPage, { tela, dataNascimento, seed, antes } = {}) {
-  await page.clock.install({ time: new Date(DIA) });
+  // Paused at the day's start before the load, so however long the load takes
+  // the later pause is never in the past; it then runs the ten seconds on.
+  await page.clock.install({ time: new Date(new Date(DIA).getTime() - 1000) });
+  await page.clock.pauseAt(new Date(DIA));
   if (antes) await page.addInitScript(antes);
   const localStorage = dataNascimento == null ? undefined : { dataNascimento };
   const aberta = await openPage({ seed, localStorage });
