@@ -4,13 +4,9 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 
-add_library(qoa_core STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/commands.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/dispatcher.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/fs_io.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/known_folders.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/paths.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/core/settings.cpp)
+set(QOA_NATIVE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/core-sources.cmake)
+add_library(qoa_core STATIC ${QOA_CORE_SOURCES})
 target_include_directories(qoa_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(qoa_core PRIVATE nlohmann_json::nlohmann_json)
 if(WIN32)
