@@ -44,23 +44,33 @@ bool on_close_requested(const WindowHandle& window, QEvent* event) {
     return true;
 }
 
-QMessageBox* confirm_close(WindowHandle window) {
-    auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8(kCloseTitle),
-                                QString::fromUtf8(kCloseText), QMessageBox::NoButton, nullptr);
-    QPushButton* sair = box->addButton(QStringLiteral("Sair"), QMessageBox::AcceptRole);
+QMessageBox* cancel_first_question(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                   const QString& go_label, QWidget* parent,
+                                   std::function<void(QMessageBox*)> on_go) {
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::NoButton, parent);
+    QPushButton* go = box->addButton(go_label, QMessageBox::AcceptRole);
     QPushButton* cancelar = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-    // A stray key press of the patient (Enter, space) must not end the assessment.
     box->setDefaultButton(cancelar);
     box->setEscapeButton(cancelar);
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [box, sair, window](QAbstractButton* clicked) {
-        if (clicked != sair || !window) return;
-        // Ends the loop without a new close request; the window goes in the teardown.
-        window->hide();
-        QCoreApplication::exit(0);
-        box->hide();
-    });
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [box, go, on_go = std::move(on_go)](QAbstractButton* clicked) {
+                         if (clicked == go) on_go(box);
+                     });
+    return box;
+}
+
+QMessageBox* confirm_close(WindowHandle window) {
+    QMessageBox* box = cancel_first_question(
+        QMessageBox::Information, QString::fromUtf8(kCloseTitle), QString::fromUtf8(kCloseText),
+        QStringLiteral("Sair"), nullptr, [window](QMessageBox* answered) {
+            if (!window) return;
+            // Ends the loop without a new close request; the window goes in the teardown.
+            window->hide();
+            QCoreApplication::exit(0);
+            answered->hide();
+        });
     box->show();
     return box;
 }

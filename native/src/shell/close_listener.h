@@ -6,10 +6,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QMessageBox>
+
+#include <functional>
 #include <optional>
 #include <string>
-
-class QMessageBox;
 
 namespace qoa::shell {
 
@@ -27,6 +28,14 @@ std::optional<std::string> setup_close_listener(App& app);
 
 // Called for every event of the main window; true when the event was taken.
 bool on_close_requested(const WindowHandle& window, QEvent* event);
+
+// A non-modal question that leaves everything as it is unless `go_label` is
+// pressed (then `on_go` gets the box): "Cancelar" is its default and Escape
+// button, so a stray key press of the patient (Enter, space) never answers it.
+// Deletes itself when closed; shown by the caller.
+QMessageBox* cancel_first_question(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                   const QString& go_label, QWidget* parent,
+                                   std::function<void(QMessageBox*)> on_go);
 
 // Shows the question for one close request, without an owner and without
 // blocking anything; "Sair" ends the event loop with exit code 0.

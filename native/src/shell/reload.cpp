@@ -2,8 +2,8 @@
 
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 
+#include "shell/close_listener.h"
 #include "shell/main_window.h"
 #include "shell/running_test.h"
 
@@ -28,19 +28,12 @@ void request_reload(MainWindow* window) {
 }
 
 QMessageBox* confirm_reload(MainWindow* window) {
-    auto* box = new QMessageBox(QMessageBox::Question, default_box_title(), QString::fromUtf8(kReloadText),
-                                QMessageBox::NoButton, window);
-    QPushButton* recarregar = box->addButton(QStringLiteral("Recarregar"), QMessageBox::AcceptRole);
-    QPushButton* cancelar = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-    // A stray key press of the patient (Enter, space) must not lose the battery.
-    box->setDefaultButton(cancelar);
-    box->setEscapeButton(cancelar);
-    box->setWindowModality(Qt::NonModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<MainWindow> w(window);
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [w, recarregar](QAbstractButton* clicked) {
-        if (clicked == recarregar && w) w->page()->reload_now();
-    });
+    QMessageBox* box = cancel_first_question(QMessageBox::Question, default_box_title(),
+                                             QString::fromUtf8(kReloadText), QStringLiteral("Recarregar"), window,
+                                             [w](QMessageBox*) {
+                                                 if (w) w->page()->reload_now();
+                                             });
     window->set_reload_question(box);
     box->show();
     return box;
