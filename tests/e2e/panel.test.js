@@ -3,7 +3,7 @@
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('./support/app');
-const { fillPatientForm, pressButton } = require('./support/form');
+const { fillPatientForm, pressReportWithOneTest } = require('./support/form');
 
 test('a report press registers the patient and the panel shows it after a restart', async ({ launchApp }) => {
   // The AI service points at a closed local port: the report goes on without it.
@@ -13,15 +13,7 @@ test('a report press registers the patient and the panel shows it after a restar
   await app.answerBoxes({ save: null });
 
   await fillPatientForm(page, { nome: 'Maria Teste', dataNascimento: '1990-05-15' });
-  await pressButton(page, 'Iniciar Testes');
-  await page.evaluate(() => salvarResultadoTeste('concentrada', {
-    acertos: 26, erros: 1, omissoes: 3, taxaAcerto: 86.7, tempoMedio: 485.4,
-    duracaoTeste: 60, faixaEtaria: 'adulto', statusTeste: 'CONCLUÍDO',
-  }));
-
-  // The side panel's report button, as the operator presses it.
-  await page.waitForFunction(() => document.getElementById('botao-pdf-hover') !== null);
-  await page.evaluate(() => document.getElementById('botao-pdf-hover').click());
+  await pressReportWithOneTest(page);
 
   // "QOA" and the file name are joined to the Documents folder's own path.
   const file = path.join(`${app.documents}QOA`, 'qoa_historico.json');

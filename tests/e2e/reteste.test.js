@@ -5,7 +5,7 @@
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('./support/app');
-const { fillPatientForm, pressButton } = require('./support/form');
+const { fillPatientForm, pressReportWithOneTest } = require('./support/form');
 
 // "Paciente Teste" born 1990-05-15.
 const ID = 'P2T3MM64';
@@ -69,13 +69,7 @@ test('the banner follows the file: a large history, a change underneath, the app
     await expect.poll(banner, { timeout: 30_000 }).toBe('⚠️ Este paciente já realizou o teste 2 vez(es). Última: 06/06/2025');
 
     // The application registers the patient itself on a report press.
-    await pressButton(page, 'Iniciar Testes');
-    await page.evaluate(() => salvarResultadoTeste('concentrada', {
-      acertos: 26, erros: 1, omissoes: 3, taxaAcerto: 86.7, tempoMedio: 485.4,
-      duracaoTeste: 60, faixaEtaria: 'adulto', statusTeste: 'CONCLUÍDO',
-    }));
-    await page.waitForFunction(() => document.getElementById('botao-pdf-hover') !== null);
-    await page.evaluate(() => document.getElementById('botao-pdf-hover').click());
+    await pressReportWithOneTest(page);
     await expect.poll(() => JSON.parse(fs.readFileSync(file, 'utf8')).length, { timeout: 60_000 }).toBe(1202);
     const today = JSON.parse(fs.readFileSync(file, 'utf8'))[1201].data;
     expect(today).toMatch(/^\d\d\/\d\d\/\d{4}$/);

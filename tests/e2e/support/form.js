@@ -21,4 +21,16 @@ async function fillPatientForm(page, fields) {
   }, Object.entries(fields));
 }
 
-module.exports = { pressButton, fillPatientForm };
+// From the form: starts the battery, stores one finished concentrada result and
+// presses the side panel's report button, as the operator does.
+async function pressReportWithOneTest(page) {
+  await pressButton(page, 'Iniciar Testes');
+  await page.evaluate(() => salvarResultadoTeste('concentrada', {
+    acertos: 26, erros: 1, omissoes: 3, taxaAcerto: 86.7, tempoMedio: 485.4,
+    duracaoTeste: 60, faixaEtaria: 'adulto', statusTeste: 'CONCLUÍDO',
+  }));
+  await page.waitForFunction(() => document.getElementById('botao-pdf-hover') !== null);
+  await page.evaluate(() => document.getElementById('botao-pdf-hover').click());
+}
+
+module.exports = { pressButton, fillPatientForm, pressReportWithOneTest };
