@@ -72,16 +72,19 @@
 //   TestesComum.tempoDeReacao(inicio, t) -> t menos o início; null para um toque carimbado antes
 //                                          da mudança. Até o segundo quadro chegar (ou para um
 //                                          toque carimbado antes dele) vale a leitura da mudança
-//   var r = TestesComum.ouvirRespostas(ciclo, opcoes) -> { novoEstimulo(), remover() }
+//   var r = TestesComum.ouvirRespostas(ciclo, opcoes) -> { julgar(event), novoEstimulo(), remover() }
+//     opcoes.ouvinte(event) -> o manipulador de teclas do teste: recebe cada keydown do
+//                           documento e pede a r.julgar(event) se o toque vale
 //     opcoes.tecla(event)   -> nome da tecla aceita ou null (as outras passam intocadas)
 //     opcoes.ativo()        -> false: nada é tomado, nem cancelado (flag de execução etc.)
 //     opcoes.inicio(tecla)  -> o início do estímulo atual para essa tecla (null: sem estímulo)
-//     opcoes.aoResponder(tecla, rt, t, event)
 //     opcoes.captura        ouvinte na fase de captura; opcoes.exclusiva: a tecla tomada não
 //                           chega a outros ouvintes da página
 //     opcoes.porTecla       cada tecla vale uma vez por estímulo (sem ele: uma resposta só)
-//                           A tecla aceita tem a ação padrão cancelada; tecla segurada (repetição)
-//                           é um toque só; a resposta só vale com o ciclo ativo e a tela visível.
+//     r.julgar(event)       -> { tecla, rt, t } quando o toque é uma resposta que vale (e a
+//                           marca como dada), senão null. A tecla aceita tem a ação padrão
+//                           cancelada; tecla segurada (repetição) é um toque só; nada vale com
+//                           o ciclo encerrado, a tela escondida ou depois de remover().
 //
 // Contagem regressiva como dados
 //   TestesComum.contagemRegressiva(ciclo, alvo, passos, fim, aoTerminar)
@@ -340,24 +343,32 @@ var TestesComum = (function () {
     function ouvirRespostas(ciclo, opcoes) {
         var respondidas = {};
         var algumaResposta = false;
-        var remover = ciclo.ouvirTeclas(function (event) {
-            if (opcoes.ativo && !opcoes.ativo()) return;
+        var removido = false;
+
+        // As regras de um toque, as mesmas venha ele do documento ou de quem chama o
+        // manipulador do teste diretamente.
+        function julgar(event) {
+            if (!event || removido || !ciclo.ativo || !ciclo.telaVisivel()) return null;
+            if (opcoes.ativo && !opcoes.ativo()) return null;
             var tecla = opcoes.tecla(event);
-            if (tecla === null || tecla === undefined) return;
-            event.preventDefault();
-            if (opcoes.exclusiva) event.stopImmediatePropagation();
-            if (ehRepeticao(event)) return;
+            if (tecla === null || tecla === undefined) return null;
+            if (typeof event.preventDefault === 'function') event.preventDefault();
+            if (opcoes.exclusiva && typeof event.stopImmediatePropagation === 'function') event.stopImmediatePropagation();
+            if (ehRepeticao(event)) return null;
             var t = tempoDoEvento(event);
             var rt = tempoDeReacao(opcoes.inicio(tecla), t);
-            if (rt === null) return;
-            if (opcoes.porTecla ? respondidas[tecla] : algumaResposta) return;
+            if (rt === null) return null;
+            if (opcoes.porTecla ? respondidas[tecla] : algumaResposta) return null;
             respondidas[tecla] = true;
             algumaResposta = true;
-            opcoes.aoResponder(tecla, rt, t, event);
-        }, !!opcoes.captura);
+            return { tecla: tecla, rt: rt, t: t };
+        }
+
+        var removerOuvinte = ciclo.ouvirTeclas(function (event) { opcoes.ouvinte(event); }, !!opcoes.captura);
         return {
+            julgar: julgar,
             novoEstimulo: function () { respondidas = {}; algumaResposta = false; },
-            remover: remover,
+            remover: function () { removido = true; removerOuvinte(); },
         };
     }
 

@@ -164,7 +164,7 @@ function executarTeste() {
         inicio: function () { return inicioParAlternada; },
         captura: true,
         exclusiva: true,
-        aoResponder: function (tecla, rt) { processarTecla(rt); },
+        ouvinte: processarTecla,
     });
     removerTeclaAlternada = respostasAlternada.remover;
     if (document.body) {
@@ -287,10 +287,13 @@ function ehEspacoAlternada(event) {
     return event.code === 'Space' || event.key === ' ' || event.keyCode === 32;
 }
 
-// O primeiro toque no par (ver ouvirRespostas) fecha a espera de resposta.
-function processarTecla(rt) {
+// Ouvinte de teclas da execução (fase de captura): o primeiro Espaço no par fecha a
+// espera de resposta (regras em ouvirRespostas).
+function processarTecla(event) {
+    var resposta = respostasAlternada ? respostasAlternada.julgar(event) : null;
+    if (!resposta) return;
     aguardandoResposta = false;
-    processarResposta(rt);
+    processarResposta(resposta.rt);
 }
 
 function descreverParAlternada(par) {

@@ -181,9 +181,11 @@ function runTrialConc() {
         var respostas = TestesComum.ouvirRespostas(cicloConc, {
             tecla: function (event) { return TECLAS_SETA_CONC.indexOf(event.key) >= 0 ? event.key : null; },
             inicio: function () { return inicio; },
-            aoResponder: function (tecla, tempo) {
-                resposta = tecla;
-                rt = tempo;
+            ouvinte: function (event) {
+                var r = respostas.julgar(event);
+                if (!r) return;
+                resposta = r.tecla;
+                rt = r.rt;
                 respostas.remover();
             },
         });

@@ -51,7 +51,7 @@ function iniciarTesteDividida() {
         ativo: function () { return isTesteDivididaRunning; },
         inicio: function (tecla) { return tecla === ' ' ? inicioVisualDividida : inicioAuditivoDividida; },
         porTecla: true,
-        aoResponder: function (tecla, rt) { processarRespostaDividida(tecla, rt); },
+        ouvinte: processarRespostaDividida,
     });
 
     mostrarInstrucoesDividida().then(function () {
@@ -316,9 +316,13 @@ function criarFormaCSS(forma, cor) {
     return '<div style="width:60px;height:60px;background:' + c + ';"></div>';
 }
 
-// Uma resposta ao estímulo atual: cada tecla vale uma vez por estímulo (ver ouvirRespostas).
-function processarRespostaDividida(tecla, rt) {
-    if (tecla === ' ') {
+// Manipulador de teclas: Espaço e Enter, cada um uma vez por estímulo (regras em
+// ouvirRespostas).
+function processarRespostaDividida(event) {
+    var resposta = respostasDividida ? respostasDividida.julgar(event) : null;
+    if (!resposta) return;
+    var rt = resposta.rt;
+    if (resposta.tecla === ' ') {
         respostaVisualDetectada = true;
         if (figuraAtualDividida === alvoVisual) {
             acertosVisuaisDividida++;

@@ -127,7 +127,7 @@ async function startTesteSeletiva() {
         tecla: function (event) { return event.key === ' ' ? ' ' : null; },
         ativo: function () { return isTestRunningSeletiva; },
         inicio: function () { return inicioAnimalSeletiva; },
-        aoResponder: function (tecla, rt) { checkResponse(rt); },
+        ouvinte: checkResponse,
     });
     removerTeclasSeletiva = respostasSeletiva.remover;
     isTestRunningSeletiva = true;
@@ -286,8 +286,12 @@ function showNextAnimal() {
     respondeuAnimalAnterior = false;
 }
 
-// Uma resposta a este animal (a primeira; ver ouvirRespostas), rt em ms.
-function checkResponse(rt) {
+// Ouvinte de teclas da execução: só o Espaço, uma resposta por animal (regras em
+// ouvirRespostas).
+function checkResponse(event) {
+    var resposta = respostasSeletiva ? respostasSeletiva.julgar(event) : null;
+    if (!resposta) return;
+    var rt = resposta.rt;
     respondeuAnimalAnterior = true;
 
     if (currentAnimal === 'leao') {

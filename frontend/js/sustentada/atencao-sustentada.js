@@ -46,7 +46,7 @@ function prepararInterfaceSustentada() {
         tecla: function (event) { return event.code === 'Space' ? 'Space' : null; },
         ativo: function () { return testeAtivoSustentada; },
         inicio: function () { return inicioEstimuloSustentada; },
-        aoResponder: function (tecla, rt, momento) { processarRespostaSustentada(rt, momento); },
+        ouvinte: processarRespostaSustentada,
     });
     removerTeclaSustentada = respostasSustentada.remover;
     cicloSustentada.setTimeout(function () {
@@ -307,9 +307,13 @@ function escolherPosicaoUniforme(sextante) {
     return { coluna: coluna, linha: linha };
 }
 
-// A resposta ao estímulo atual (uma por estímulo, ver ouvirRespostas): rt em ms e o momento
-// do toque no relógio monotônico.
-function processarRespostaSustentada(rt, momento) {
+// Manipulador de teclas: o Espaço, uma resposta por estímulo (regras em ouvirRespostas);
+// rt em ms e o momento do toque no relógio monotônico.
+function processarRespostaSustentada(event) {
+    var resposta = respostasSustentada ? respostasSustentada.julgar(event) : null;
+    if (!resposta) return;
+    var rt = resposta.rt;
+    var momento = resposta.t;
     var cfg = CONFIG_SUSTENTADA;
     var est = estimuloAtualSustentada;
     respostaDetectadaSustentada = true;

@@ -20,17 +20,18 @@ void request_reload(MainWindow* window) {
         return;
     }
     QPointer<MainWindow> w(window);
-    probe_page(window->page(), kBatteryProbe, kProbeTimeoutMs, [w](bool under_way) {
+    probe_battery(window->page(), kProbeTimeoutMs, [w](BatteryState state) {
         if (!w) return;
-        if (!under_way) w->page()->reload_now();
-        else if (!w->reload_question()) confirm_reload(w);
+        if (state == BatteryState::none) w->page()->reload_now();
+        else if (!w->reload_question()) confirm_reload(w, state);
     });
 }
 
-QMessageBox* confirm_reload(MainWindow* window) {
+QMessageBox* confirm_reload(MainWindow* window, BatteryState state) {
     QPointer<MainWindow> w(window);
+    const char* text = state == BatteryState::between_tests ? kReloadBetweenTestsText : kReloadText;
     QMessageBox* box = cancel_first_question(QMessageBox::Question, default_box_title(),
-                                             QString::fromUtf8(kReloadText), QStringLiteral("Recarregar"), window,
+                                             QString::fromUtf8(text), QStringLiteral("Recarregar"), window,
                                              [w](QMessageBox*) {
                                                  if (w) w->page()->reload_now();
                                              });

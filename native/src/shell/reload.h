@@ -1,7 +1,9 @@
 // Reloading the page (F5, Ctrl+R, the context menu): at once on the panel and the
-// form, otherwise (a test running, or a test screen shown between two tests)
-// only after a question whose default answer keeps the battery.
+// form, otherwise (a test running, or a test screen shown between two tests or
+// after the last) only after a question whose default answer keeps the battery.
 #pragma once
+
+#include "shell/running_test.h"
 
 class QMessageBox;
 
@@ -9,16 +11,23 @@ namespace qoa::shell {
 
 class MainWindow;
 
+// The question while a test runs (or the page is too busy to say).
 inline constexpr const char* kReloadText =
     "A avalia\u00e7\u00e3o est\u00e1 em andamento. Se a p\u00e1gina for recarregada, o teste em curso ser\u00e1 "
     "interrompido e os resultados que n\u00e3o foram salvos ser\u00e3o perdidos.\n\nDeseja realmente recarregar?";
+
+// The question on a test screen while no test runs: only the stored results are at stake.
+inline constexpr const char* kReloadBetweenTestsText =
+    "A avalia\u00e7\u00e3o est\u00e1 em andamento. Se a p\u00e1gina for recarregada, os resultados dos testes "
+    "j\u00e1 realizados que n\u00e3o foram salvos ser\u00e3o perdidos.\n\nDeseja realmente recarregar?";
 
 // Reloads the window's page, asking first while a battery is under way. A request
 // while the question is open brings that question forward instead.
 void request_reload(MainWindow* window);
 
-// The question for a reload during a test; "Recarregar" reloads, any other
-// answer (Cancelar, Escape, a stray Enter or space) leaves the page alone.
-QMessageBox* confirm_reload(MainWindow* window);
+// The question for a reload in `state` (between_tests or test_running);
+// "Recarregar" reloads, any other answer (Cancelar, Escape, a stray Enter or
+// space) leaves the page alone.
+QMessageBox* confirm_reload(MainWindow* window, BatteryState state);
 
 }  // namespace qoa::shell

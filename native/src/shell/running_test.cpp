@@ -18,34 +18,60 @@ namespace qoa::shell {
 
 const char* const kRunningTestProbe = "(() => {" QOA_ANY_TEST_RUNNING " return running; })()";
 
+// 2, 1 and 0 are BatteryState's test_running, between_tests and none.
 const char* const kBatteryProbe =
     "(() => {" QOA_ANY_TEST_RUNNING
+    " if (running) return 2;"
     " const shown = (id) => { const el = document.getElementById(id);"
     " return !!el && getComputedStyle(el).display !== 'none'; };"
-    " return running || ['testeConcentrada', 'testeSeletiva', 'testeDividida',"
-    " 'paginaTesteAlternado', 'testeSustentada'].some(shown);"
+    " return ['testeConcentrada', 'testeSeletiva', 'testeDividida',"
+    " 'paginaTesteAlternado', 'testeSustentada'].some(shown) ? 1 : 0;"
     "})()";
 
 #undef QOA_ANY_TEST_RUNNING
 
-void probe_page(QWebEnginePage* page, const char* probe, int timeout_ms, std::function<void(bool)> done) {
+namespace {
+
+// Runs `probe` and answers `done` once: with the page's value, or with `silent`
+// when the page says nothing in `timeout_ms`.
+void probe_value(QWebEnginePage* page, const char* probe, int timeout_ms, QVariant silent,
+                 std::function<void(const QVariant&)> done) {
     struct State {
-        std::function<void(bool)> done;
+        std::function<void(const QVariant&)> done;
         bool answered = false;
-        void answer(bool running) {
+        void answer(const QVariant& v) {
             if (answered) return;
             answered = true;
-            done(running);
+            done(v);
         }
     };
     auto state = std::make_shared<State>(State{std::move(done)});
     if (!page) {
-        state->answer(false);
+        state->answer(QVariant());
         return;
     }
-    page->runJavaScript(QString::fromLatin1(probe),
-                        [state](const QVariant& v) { state->answer(v.toBool()); });
-    QTimer::singleShot(timeout_ms, page, [state] { state->answer(true); });
+    page->runJavaScript(QString::fromLatin1(probe), [state](const QVariant& v) { state->answer(v); });
+    QTimer::singleShot(timeout_ms, page, [state, silent] { state->answer(silent); });
+}
+
+BatteryState battery_state(const QVariant& v) {
+    switch (v.toInt()) {
+        case static_cast<int>(BatteryState::test_running): return BatteryState::test_running;
+        case static_cast<int>(BatteryState::between_tests): return BatteryState::between_tests;
+        default: return BatteryState::none;
+    }
+}
+
+}  // namespace
+
+void probe_page(QWebEnginePage* page, const char* probe, int timeout_ms, std::function<void(bool)> done) {
+    probe_value(page, probe, timeout_ms, QVariant(true),
+                [done = std::move(done)](const QVariant& v) { done(v.toBool()); });
+}
+
+void probe_battery(QWebEnginePage* page, int timeout_ms, std::function<void(BatteryState)> done) {
+    probe_value(page, kBatteryProbe, timeout_ms, QVariant(static_cast<int>(BatteryState::test_running)),
+                [done = std::move(done)](const QVariant& v) { done(battery_state(v)); });
 }
 
 }  // namespace qoa::shell

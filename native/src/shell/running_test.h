@@ -12,14 +12,25 @@ namespace qoa::shell {
 // not declared (another page, a page still loading) reads as not running.
 extern const char* const kRunningTestProbe;
 
-// A page expression that is true while a battery is under way: a test runs, or
-// one of the five test screens is shown (instructions, countdown, closing card,
-// the way between two tests), where a reload would lose the stored results.
+// Where the battery stands, as far as a reload is concerned.
+enum class BatteryState {
+    none = 0,           // the panel, the form: nothing only the page holds is at stake
+    between_tests = 1,  // a test screen shown while no test runs (instructions, countdown,
+                        // closing card, between two tests, after the last): stored results
+    test_running = 2,   // a test runs: the test itself and the stored results
+};
+
+// A page expression that tells the three states apart in one call: the value
+// of its BatteryState (a test running wins over the screen it runs on).
 extern const char* const kBatteryProbe;
 
 // Answers `done` once: what the page says of `probe`, or `true` when it says
 // nothing in `timeout_ms` (a page too busy to answer may be running a test).
 void probe_page(QWebEnginePage* page, const char* probe, int timeout_ms, std::function<void(bool)> done);
+
+// Answers `done` once with the page's state by kBatteryProbe, or test_running
+// when it says nothing in `timeout_ms`.
+void probe_battery(QWebEnginePage* page, int timeout_ms, std::function<void(BatteryState)> done);
 
 inline void probe_running_test(QWebEnginePage* page, int timeout_ms, std::function<void(bool running)> done) {
     probe_page(page, kRunningTestProbe, timeout_ms, std::move(done));

@@ -83,7 +83,7 @@ TEST(Reload, DuringARunningTestAsksFirstAndOnlyRecarregarReloads) {
     Script script;
     StartupSeams seams;
     int loads = 0;
-    QString text;
+    std::vector<std::string> texts;
     QStringList labels;
     std::string default_label;
     std::vector<std::string> reloaded_without_consent;
@@ -128,7 +128,7 @@ TEST(Reload, DuringARunningTestAsksFirstAndOnlyRecarregarReloads) {
                 .then(name + ": question", [&] {
                     auto boxes = boxes_titled(kBoxTitle);
                     if (boxes.size() != 1) return false;
-                    text = boxes[0]->text();
+                    texts.push_back(boxes[0]->text().toStdString());
                     labels.clear();
                     for (auto* b : boxes[0]->buttons()) labels << b->text();
                     default_label = boxes[0]->defaultButton() ? boxes[0]->defaultButton()->text().toStdString() : "";
@@ -180,65 +180,83 @@ TEST(Reload, DuringARunningTestAsksFirstAndOnlyRecarregarReloads) {
     };
     EXPECT_EQ(run_app(seams), 7) << script.failed_step << " (loads " << loads << ")";
     EXPECT_TRUE(reloaded_without_consent.empty()) << reloaded_without_consent.front();
-    EXPECT_EQ(text.toStdString(), kReloadText);
+    EXPECT_EQ(texts, std::vector<std::string>(std::size(kFlags), kReloadText));
     EXPECT_EQ(labels, (QStringList{"Recarregar", "Cancelar"}));
     EXPECT_EQ(default_label, "Cancelar");
     EXPECT_EQ(questions_after_repeat, 1);
 }
 
-// Between two tests (a test screen shown, no flag set: instructions, a countdown,
-// the closing card) the stored results are at stake too; the panel reloads at once.
-TEST(Reload, ATestScreenBetweenTwoTestsIsAskedAboutThePanelIsNot) {
+// Which question a reload meets, one row per state of the battery. Between two
+// tests or after the last (a test screen shown, no flag set: instructions, a
+// countdown, the closing card) the stored results are at stake but no test runs;
+// a page too busy to answer may be running one; the panel reloads at once.
+TEST(Reload, TheQuestionSaysWhatAReloadWouldLoseAndThePanelIsNotAsked) {
+    struct Row {
+        const char* name;
+        const char* screen;
+        const char* page_state;  // run on the shown screen before F5
+        const char* question;    // nullptr: reloaded at once
+    };
+    static const Row rows[] = {
+        {"a running test on its screen", "testeDividida", "isTesteDivididaRunning = true;", kReloadText},
+        {"a test screen between two tests", "testeSeletiva", "", kReloadBetweenTestsText},
+        {"after the last test", "testeSustentada", "testeAtivoSustentada = false;", kReloadBetweenTestsText},
+        // Longer than the shell waits for an answer.
+        {"a test screen, the page too busy to answer", "testeSeletiva",
+         "{ const end = performance.now() + 1600; while (performance.now() < end) {} }", kReloadText},
+        {"the panel", "telaPainel", "", nullptr},
+    };
     TempHome home;
     Script script;
     StartupSeams seams;
     int loads = 0;
-    bool asked_between_tests = false;
-    bool asked_on_panel = false;
+    std::vector<std::string> asked;
+    std::vector<std::string> wanted;
     seams.after_setup = [&](App& app) {
         MainWindow* w = app.window_by_label("main");
         QObject::connect(w->page(), &QWebEnginePage::loadFinished, [&loads] { ++loads; });
-        auto show = [w](const char* screen) {
-            w->page()->runJavaScript(QStringLiteral(
-                "for (const el of document.body.children) if (/^(tela|teste|pagina)/.test(el.id)) el.style.display = 'none';"
-                " document.getElementById('%1').style.display = 'block';").arg(QLatin1String(screen)));
-        };
-        script.then("page loaded", [&] { return loads == 1; })
-            .then("F5 on the seletiva screen", [w, show] {
-                w->activateWindow();
-                if (!w->isActiveWindow()) return false;
-                show("testeSeletiva");
-                QTest::keyClick(key_target(w), Qt::Key_F5);
-                return true;
-            })
-            .then("question", [&] {
-                if (boxes_titled(kBoxTitle).size() != 1) return false;
-                asked_between_tests = true;
-                button_labelled(boxes_titled(kBoxTitle)[0], QStringLiteral("Cancelar"))->click();
-                return true;
-            })
-            .then("F5 on the panel", [&, w, show, n = 0]() mutable {
-                if (!boxes_titled(kBoxTitle).empty() || ++n < 10) return false;
-                if (loads != 1) return true;  // reloaded without consent: judged below
-                w->activateWindow();
-                if (!w->isActiveWindow()) return false;
-                show("telaPainel");
-                QTest::keyClick(key_target(w), Qt::Key_F5);
-                return true;
-            })
-            .then("reloaded at once", [&] {
-                if (!boxes_titled(kBoxTitle).empty()) asked_on_panel = true;
-                return loads == 2;
-            })
-            .then("end", [] {
-                QCoreApplication::exit(7);
-                return true;
-            });
+        script.then("page loaded", [&] { return loads == 1; });
+        for (const Row& row : rows) {
+            const std::string name = row.name;
+            wanted.push_back(name + ": " + (row.question ? row.question : "reloaded at once"));
+            script
+                .then(name + ": F5", [w, &row] {
+                    if (!boxes_titled(kBoxTitle).empty()) return false;
+                    w->activateWindow();
+                    if (!w->isActiveWindow()) return false;
+                    w->page()->runJavaScript(QStringLiteral(
+                        "for (const el of document.body.children) if (/^(tela|teste|pagina)/.test(el.id)) el.style.display = 'none';"
+                        " document.getElementById('%1').style.display = 'block';").arg(QLatin1String(row.screen)));
+                    w->page()->runJavaScript(QString::fromLatin1(row.page_state));
+                    QTest::keyClick(key_target(w), Qt::Key_F5);
+                    return true;
+                })
+                .then(name + ": question or reload", [&, w, name] {
+                    auto boxes = boxes_titled(kBoxTitle);
+                    if (boxes.size() == 1) {
+                        asked.push_back(name + ": " + boxes[0]->text().toStdString());
+                        button_labelled(boxes[0], QStringLiteral("Cancelar"))->click();
+                        for (const char* flag : kFlags) set_flag(w->page(), flag, false);
+                        return true;
+                    }
+                    if (loads == 1) return false;
+                    asked.push_back(name + ": reloaded at once");
+                    return true;
+                })
+                .then(name + ": settled", [&, n = 0]() mutable {
+                    if (!boxes_titled(kBoxTitle).empty()) return false;
+                    return ++n >= 10;  // time for a reload that should not come
+                });
+        }
+        script.then("end", [] {
+            QCoreApplication::exit(7);
+            return true;
+        });
         script.start();
     };
     EXPECT_EQ(run_app(seams), 7) << script.failed_step << " (loads " << loads << ")";
-    EXPECT_TRUE(asked_between_tests);
-    EXPECT_FALSE(asked_on_panel);
+    EXPECT_EQ(asked, wanted);
+    EXPECT_EQ(loads, 2);
 }
 
 namespace {

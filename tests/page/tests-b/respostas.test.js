@@ -1,6 +1,7 @@
 // How a key press becomes an answer, one table across the five tests: a press stamped
 // before the onset, a held key, a second press, which keys are taken, and the onset at
-// the second animation frame after the stimulus is put on the screen.
+// the second animation frame after the stimulus is put on the screen. Then the named key
+// handlers of four tests called straight with a key event.
 const { test, expect } = require('../support/fixtures');
 const { abrirTeste, relogio } = require('../tests-a/apoio');
 
@@ -48,6 +49,8 @@ const TESTES = {
     },
     estado: () => ({ acertos: acertosSeletiva, erros: errosSeletiva, tempos: temposReacaoSeletiva }),
     visual: true, repassa: true,
+    manipulador: 'checkResponse', alheias: [{ key: 'a', code: 'KeyA' }, { key: 'Enter', code: 'Enter' }],
+    contagens: () => ({ acertos: acertosSeletiva, erros: errosSeletiva, tempos: temposReacaoSeletiva, marcado: respondeuAnimalAnterior }),
   },
   dividida: {
     tela: 'testeDividida',
@@ -63,6 +66,12 @@ const TESTES = {
     },
     estado: () => ({ acertos: acertosVisuaisDividida, erros: errosVisuaisDividida, tempos: temposReacaoVisuaisDividida }),
     visual: true, repassa: true,
+    manipulador: 'processarRespostaDividida', alheias: [{ key: 'x', code: 'KeyX' }, { key: 'ArrowLeft', code: 'ArrowLeft' }],
+    contagens: () => ({
+      acertos: acertosVisuaisDividida + acertosAuditivosDividida, erros: errosVisuaisDividida + errosAuditivosDividida,
+      tempos: temposReacaoVisuaisDividida.concat(temposReacaoAuditivosDividida),
+      marcado: respostaVisualDetectada || respostaAuditivaDetectada,
+    }),
   },
   'dividida (tom)': {
     tela: 'testeDividida',
@@ -79,6 +88,12 @@ const TESTES = {
     estado: () => ({ acertos: acertosAuditivosDividida, erros: errosAuditivosDividida, tempos: temposReacaoAuditivosDividida }),
     // the tone counts from its start, whatever the frames do
     visual: false, repassa: true,
+    manipulador: 'processarRespostaDividida', alheias: [{ key: 'x', code: 'KeyX' }, { key: 'ArrowLeft', code: 'ArrowLeft' }],
+    contagens: () => ({
+      acertos: acertosVisuaisDividida + acertosAuditivosDividida, erros: errosVisuaisDividida + errosAuditivosDividida,
+      tempos: temposReacaoVisuaisDividida.concat(temposReacaoAuditivosDividida),
+      marcado: respostaVisualDetectada || respostaAuditivaDetectada,
+    }),
   },
   alternada: {
     tela: 'paginaTesteAlternado',
@@ -94,6 +109,8 @@ const TESTES = {
     estado: () => ({ acertos: totalAcertos, erros: totalErros, tempos: temposReacaoAlternada }),
     // counts from its pair tick; a press it takes reaches no other listener
     visual: false, repassa: false,
+    manipulador: 'processarTecla', alheias: [{ key: 'x', code: 'KeyX', keyCode: 88 }, { key: 'Enter', code: 'Enter', keyCode: 13 }],
+    contagens: () => ({ acertos: totalAcertos, erros: totalErros, tempos: temposReacaoAlternada, marcado: !aguardandoResposta }),
   },
   sustentada: {
     tela: 'testeSustentada',
@@ -121,6 +138,11 @@ const TESTES = {
     },
     estado: () => ({ acertos, erros: respostasImpulsivas + respostasOpositorias, tempos: temposReacaoSustentada }),
     visual: true, repassa: true,
+    manipulador: 'processarRespostaSustentada', alheias: [{ key: 'a', code: 'KeyA' }, { key: 'Enter', code: 'Enter' }],
+    contagens: () => ({
+      acertos: acertos + acertosComprometidos, erros: respostasImpulsivas + respostasOpositorias + negligencias,
+      tempos: temposReacaoSustentada, marcado: respostaDetectadaSustentada,
+    }),
   },
 };
 
@@ -226,6 +248,87 @@ for (const [nome, t] of Object.entries(TESTES)) {
         const r = await page.evaluate(t.estado);
         if (c.vistas) r.vistas = await page.evaluate(() => window.__vistas);
         expect(r).toEqual(c.esperado(t, tecla));
+        expect(pageErrors).toEqual([]);
+      });
+    }
+  });
+}
+
+// The key handlers by their names, called straight with a key event, as another script
+// may call them: the same rules as a real press, with the time taken from the event.
+// `contagens` reads all that a handler may count on the current stimulus, and whether
+// the stimulus is marked as answered.
+const PROPRIAS = { ' ': { key: ' ', code: 'Space', keyCode: 32 }, Enter: { key: 'Enter', code: 'Enter', keyCode: 13 } };
+
+// Makes a keydown event now (stamped with the clock) and keeps it as window.__eventos[nome].
+function criarEvento(page, nome, init) {
+  return page.evaluate(([n, i]) => {
+    window.__eventos = window.__eventos || {};
+    const e = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...i });
+    Object.defineProperty(e, 'timeStamp', { value: performance.now() });
+    window.__eventos[n] = e;
+  }, [nome, init]);
+}
+
+// Hands the kept event to the handler and tells whether its default was cancelled.
+function chamar(page, manipulador, nome) {
+  return page.evaluate(([m, n]) => {
+    const e = window.__eventos[n];
+    window[m](e);
+    return e.defaultPrevented;
+  }, [manipulador, nome]);
+}
+
+const CASOS_MANIPULADOR = [
+  {
+    caso: 'a key the test does not take counts nothing and keeps its default',
+    async agir(page, rel, onset, t) {
+      const canceladas = [];
+      for (const [i, alheia] of t.alheias.entries()) {
+        await rel.ate(onset + 100 + 50 * i);
+        await criarEvento(page, `alheia${i}`, alheia);
+        canceladas.push(await chamar(page, t.manipulador, `alheia${i}`));
+      }
+      return canceladas;
+    },
+    esperado: (t) => ({ acertos: 0, erros: 0, tempos: [], marcado: false, canceladas: t.alheias.map(() => false) }),
+  },
+  {
+    caso: "the test's own key counts as one press, timed from the event",
+    async agir(page, rel, onset, t, tecla) {
+      await rel.ate(onset + 150);
+      await criarEvento(page, 'propria', PROPRIAS[tecla]);
+      await rel.ate(onset + 200);
+      return [await chamar(page, t.manipulador, 'propria')];
+    },
+    esperado: () => ({ acertos: 1, erros: 0, tempos: [150], marcado: true, canceladas: [true] }),
+  },
+  {
+    caso: "a held key counts once: its repeats count nothing, a fresh press then counts",
+    async agir(page, rel, onset, t, tecla) {
+      const canceladas = [];
+      await rel.ate(onset + 100);
+      await criarEvento(page, 'repeticao', { ...PROPRIAS[tecla], repeat: true });
+      canceladas.push(await chamar(page, t.manipulador, 'repeticao'));
+      await rel.ate(onset + 250);
+      await criarEvento(page, 'nova', PROPRIAS[tecla]);
+      canceladas.push(await chamar(page, t.manipulador, 'nova'));
+      return canceladas;
+    },
+    esperado: () => ({ acertos: 1, erros: 0, tempos: [250], marcado: true, canceladas: [true, true] }),
+  },
+];
+
+for (const [nome, t] of Object.entries(TESTES).filter(([, x]) => x.manipulador)) {
+  test.describe(`${nome}: ${t.manipulador}(event)`, () => {
+    for (const c of CASOS_MANIPULADOR) {
+      test(c.caso, async ({ page, openPage }) => {
+        const { pageErrors } = await abrirTeste(page, openPage, { tela: t.tela });
+        const rel = relogio(page);
+        const { onset, tecla } = await t.ate(page, rel);
+        const canceladas = await c.agir(page, rel, onset, t, tecla);
+        const r = { ...(await page.evaluate(t.contagens)), canceladas };
+        expect(r).toEqual(c.esperado(t));
         expect(pageErrors).toEqual([]);
       });
     }
