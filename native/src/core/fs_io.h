@@ -39,7 +39,8 @@ IoOutcome read_text_file(const std::string& path, std::string& content,
 // file itself can be written), the file is emptied and written in place, as a plain
 // open would: a failure then leaves what was written before it. Temporary files
 // that an interrupted earlier write of the same target left are removed. A target
-// that exists but is not a regular file is refused.
+// that exists but is not a regular file is refused. On Windows the owner and group
+// are not looked at: a replaced file takes the security its folder hands down.
 IoOutcome write_file(const std::string& path, std::string_view data);
 
 // Creates a folder and its missing parents; an existing folder is no error.
