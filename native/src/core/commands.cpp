@@ -36,7 +36,7 @@ std::optional<std::string> data_url_bytes(std::string_view url) {
 
 CommandResult write_or_error(const std::string& target, std::string_view data,
                              std::string answer) {
-    IoOutcome w = write_file_atomic(target, data);
+    IoOutcome w = write_file(target, data);
     if (!w.ok) return CommandResult::error(save_prefix + w.error);
     return CommandResult::success(std::move(answer));
 }

@@ -73,30 +73,13 @@ bool random_tail(std::string_view s) {
     return true;
 }
 
-// A temporary file that a write of the target `base` made, by this release's naming
-// or by the one before it.
+// A temporary file that a write of the target `base` made: nothing else has a name
+// of this form. Names that merely resemble the target's (".<base>.backup" and the
+// like) are the user's.
 bool is_leftover_of(std::string_view name, std::string_view base) {
     const std::string prefix = temp_name_prefix(base);
-    if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix &&
-        random_tail(name.substr(prefix.size())))
-        return true;
-#ifdef _WIN32
-    // <base>.~<decimal>.tmp
-    constexpr std::string_view mid = ".~", ext = ".tmp";
-    if (name.size() <= base.size() + mid.size() + ext.size()) return false;
-    if (name.substr(0, base.size()) != base || name.substr(base.size(), mid.size()) != mid ||
-        name.substr(name.size() - ext.size()) != ext)
-        return false;
-    std::string_view digits = name.substr(base.size() + mid.size(),
-                                          name.size() - base.size() - mid.size() - ext.size());
-    for (char c : digits)
-        if (c < '0' || c > '9') return false;
-    return true;
-#else
-    // .<base>.XXXXXX
-    return name.size() == base.size() + 8 && name[0] == '.' && name.substr(1, base.size()) == base &&
-           name[base.size() + 1] == '.' && random_tail(name.substr(base.size() + 2));
-#endif
+    return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix &&
+           random_tail(name.substr(prefix.size()));
 }
 
 }  // namespace
@@ -173,15 +156,58 @@ DWORD make_folders(std::wstring p) {
     return err;
 }
 
-// False for something that exists and is not a file on a disk. Opened without asking
-// for any access, so neither the file's sharing nor its permissions stand in the way.
-bool disk_file_or_absent(const std::wstring& p) {
+// What stands at a path about to be written.
+struct Existing {
+    bool disk = true;  // false for a device or a pipe
+    DWORD links = 1;
+};
+
+// Opened without asking for any access, so neither the file's sharing nor its
+// permissions stand in the way. None when nothing can be opened there: absent, or
+// the write itself will say why not.
+std::optional<Existing> look_at(const std::wstring& p) {
     HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return true;  // absent, or the write itself will say why not
-    const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    Existing e;
+    e.disk = GetFileType(h) == FILE_TYPE_DISK;
+    // The standard information asks for no access right, unlike GetFileInformationByHandle.
+    FILE_STANDARD_INFO info{};
+    if (e.disk && GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info))
+        e.links = info.NumberOfLinks;
     CloseHandle(h);
-    return disk;
+    return e;
+}
+
+// Writes all of `data` at the handle's position: ERROR_SUCCESS or the failure's code.
+DWORD write_all(HANDLE h, std::string_view data) {
+    for (std::size_t off = 0; off < data.size();) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - off, 1u << 30));
+        DWORD n = 0;
+        if (!WriteFile(h, data.data() + off, chunk, &n, nullptr)) return GetLastError();
+        off += n;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Empties the existing file and writes `data` into it: the file stays the same file,
+// with its security and every link to it.
+IoOutcome write_in_place(const std::wstring& target, std::string_view data) {
+    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
+    const auto abandon = [&](DWORD err) {
+        CloseHandle(h);
+        return fail(err);
+    };
+    // Swapped for something else since it was looked at: emptied only as a file.
+    if (GetFileType(h) != FILE_TYPE_DISK) return abandon(ERROR_INVALID_PARAMETER);
+    if (!SetEndOfFile(h)) return abandon(GetLastError());  // at the start: empties it
+    if (DWORD err = write_all(h, data); err != ERROR_SUCCESS) return abandon(err);
+    if (!FlushFileBuffers(h)) return abandon(GetLastError());
+    CloseHandle(h);
+    return {true, {}};
 }
 
 // Removes what interrupted writes of `base` left in `dir` (empty, or ending in a
@@ -204,7 +230,7 @@ void remove_leftovers(const std::wstring& dir, const std::wstring& base) {
 
 }  // namespace
 
-IoOutcome read_text_file(const std::string& path, std::string& content) {
+IoOutcome read_text_file(const std::string& path, std::string& content, std::uint64_t limit) {
     content.clear();
     if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
     HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -219,8 +245,7 @@ IoOutcome read_text_file(const std::string& path, std::string& content) {
     if (GetFileType(h) != FILE_TYPE_DISK) return abandon(ERROR_INVALID_PARAMETER);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h, &size)) return abandon(GetLastError());
-    if (static_cast<std::uint64_t>(size.QuadPart) > max_read_size)
-        return abandon(ERROR_FILE_TOO_LARGE);
+    if (static_cast<std::uint64_t>(size.QuadPart) > limit) return abandon(ERROR_FILE_TOO_LARGE);
     if (size.QuadPart > 0) content.reserve(static_cast<std::size_t>(size.QuadPart));
     char buf[65536];
     for (;;) {
@@ -228,13 +253,14 @@ IoOutcome read_text_file(const std::string& path, std::string& content) {
         if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) return abandon(GetLastError());
         if (n == 0) break;
         content.append(buf, n);
-        if (content.size() > max_read_size) return abandon(ERROR_FILE_TOO_LARGE);
+        // A file that keeps growing while it is read, or that gives more than it said.
+        if (content.size() > limit) return abandon(ERROR_FILE_TOO_LARGE);
     }
     CloseHandle(h);
     return utf8_content(content);
 }
 
-IoOutcome write_file_atomic(const std::string& path, std::string_view data) {
+IoOutcome write_file(const std::string& path, std::string_view data) {
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
     if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
     const std::wstring target = to_wide(path);
@@ -245,7 +271,10 @@ IoOutcome write_file_atomic(const std::string& path, std::string_view data) {
         return fail(ERROR_ACCESS_DENIED);
     // A device or a pipe (CON or NUL in any folder, COM1, \\.\pipe\...) is no document:
     // writing would feed it instead of keeping a file.
-    if (!disk_file_or_absent(target)) return fail(ERROR_INVALID_PARAMETER);
+    const std::optional<Existing> existing = look_at(target);
+    if (existing && !existing->disk) return fail(ERROR_INVALID_PARAMETER);
+    // A rename would part this name from the file's other links.
+    if (existing && existing->links > 1) return write_in_place(target, data);
 
     std::size_t sep = target.find_last_of(L"\\/");
     if (sep == std::wstring::npos && target.size() >= 2 && target[1] == L':') sep = 1;
@@ -266,18 +295,17 @@ IoOutcome write_file_atomic(const std::string& path, std::string_view data) {
                         nullptr);
         open_err = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     }
-    if (h == INVALID_HANDLE_VALUE) return fail(open_err);
+    if (h == INVALID_HANDLE_VALUE) {
+        // No file may be made in the folder, which says nothing of the file itself.
+        if (existing && open_err == ERROR_ACCESS_DENIED) return write_in_place(target, data);
+        return fail(open_err);
+    }
     const auto abandon = [&](DWORD err) {
         CloseHandle(h);
         DeleteFileW(tmp.c_str());
         return fail(err);
     };
-    for (std::size_t off = 0; off < data.size();) {
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - off, 1u << 30));
-        DWORD n = 0;
-        if (!WriteFile(h, data.data() + off, chunk, &n, nullptr)) return abandon(GetLastError());
-        off += n;
-    }
+    if (DWORD err = write_all(h, data); err != ERROR_SUCCESS) return abandon(err);
     if (!FlushFileBuffers(h)) return abandon(GetLastError());
     CloseHandle(h);
     if (!MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -361,9 +389,58 @@ int create_locked_temp(const std::string& tmpl, std::string& tmp) {
     return -1;
 }
 
+// Writes all of `data` at the descriptor's position: 0, or the errno of the failure.
+int write_all(int fd, std::string_view data) {
+    for (std::size_t off = 0; off < data.size();) {
+        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        off += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Empties the existing file and writes `data` into it: the file stays the same file,
+// with its owner, group, mode and every link to it.
+IoOutcome write_in_place(const std::string& path, std::string_view data) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return fail(errno);
+    const auto abandon = [&](int err) {
+        ::close(fd);
+        return fail(err);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return abandon(errno);
+    // Swapped for something else since it was looked at: emptied only as a file.
+    if (!S_ISREG(st.st_mode)) return abandon(EINVAL);
+    if (::ftruncate(fd, 0) != 0) return abandon(errno);
+    if (int err = write_all(fd, data)) return abandon(err);
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) return fail(errno);
+    return {true, {}};
+}
+
+// Gives the new file the owner and group of the one it replaces. False where the
+// system refuses (another user's file, a group the writer is not in): renaming it
+// into place would then hand the file over to the writer.
+bool take_owner_of(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return true;
+    // Only what differs is asked for: a user may set a group of theirs, never an owner.
+    const uid_t uid = now.st_uid == old.st_uid ? static_cast<uid_t>(-1) : old.st_uid;
+    const gid_t gid = now.st_gid == old.st_gid ? static_cast<gid_t>(-1) : old.st_gid;
+    return ::fchown(fd, uid, gid) == 0;
+}
+
+// No file can be made in the folder, which says nothing of the file itself.
+bool folder_refuses_new_files(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
 }  // namespace
 
-IoOutcome read_text_file(const std::string& path, std::string& content) {
+IoOutcome read_text_file(const std::string& path, std::string& content, std::uint64_t limit) {
     content.clear();
     if (holds_nul(path)) return fail(EINVAL);
     int fd = ::open(path.c_str(), probe_flags);
@@ -378,7 +455,7 @@ IoOutcome read_text_file(const std::string& path, std::string& content) {
     if (S_ISDIR(st.st_mode)) return abandon(EISDIR);
     // Pipes, devices, sockets: nothing with an end that can be read whole.
     if (!S_ISREG(st.st_mode)) return abandon(EINVAL);
-    if (static_cast<std::uint64_t>(st.st_size) > max_read_size) return abandon(EFBIG);
+    if (static_cast<std::uint64_t>(st.st_size) > limit) return abandon(EFBIG);
     if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
@@ -389,14 +466,14 @@ IoOutcome read_text_file(const std::string& path, std::string& content) {
         }
         if (n == 0) break;
         content.append(buf, static_cast<std::size_t>(n));
-        // A file that keeps growing while it is read.
-        if (content.size() > max_read_size) return abandon(EFBIG);
+        // A file that keeps growing while it is read, or that gives more than it said.
+        if (content.size() > limit) return abandon(EFBIG);
     }
     ::close(fd);
     return utf8_content(content);
 }
 
-IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {
+IoOutcome write_file(const std::string& path_in, std::string_view data) {
     if (path_in.empty()) return fail(ENOENT);
     if (holds_nul(path_in)) return fail(EINVAL);
     std::string path = path_in;
@@ -421,6 +498,8 @@ IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {
         if (::access(path.c_str(), W_OK) != 0) return fail(errno);
     }
     if (path.back() == '/') return fail(exists ? EISDIR : ENOENT);
+    // A rename would part this name from the file's other links.
+    if (exists && st.st_nlink > 1) return write_in_place(path, data);
 
     std::size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -429,29 +508,33 @@ IoOutcome write_file_atomic(const std::string& path_in, std::string_view data) {
 
     std::string tmp;
     int fd = create_locked_temp((dir == "/" ? "/" : dir + "/") + temp_name_prefix(base) + "XXXXXX", tmp);
-    if (fd < 0) return fail(errno);
+    if (fd < 0) {
+        int err = errno;
+        if (exists && folder_refuses_new_files(err)) return write_in_place(path, data);
+        return fail(err);
+    }
     // The lock lives on the open file, so this copy keeps it up to the rename while
     // `fd` is closed (and its close checked) before it.
     int lock_fd = ::dup(fd);
     const auto release = [&] {
         if (lock_fd >= 0) ::close(lock_fd);
     };
-    const auto abandon = [&](int err) {
+    const auto discard = [&] {
         ::close(fd);
         ::unlink(tmp.c_str());
         release();
+    };
+    const auto abandon = [&](int err) {
+        discard();
         return fail(err);
     };
-    for (std::size_t off = 0; off < data.size();) {
-        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon(errno);
-        }
-        off += static_cast<std::size_t>(n);
+    if (exists && !take_owner_of(fd, st)) {
+        discard();
+        return write_in_place(path, data);
     }
-    // The target's mode only once the content is whole; a failure here is no
-    // reason to lose the content.
+    if (int err = write_all(fd, data)) return abandon(err);
+    // The target's mode only once the content is whole (and after the owner, whose
+    // change clears the set-id bits); a failure here is no reason to lose the content.
     (void)::fchmod(fd, mode);
     if (::fsync(fd) != 0) return abandon(errno);
     if (::close(fd) != 0) {

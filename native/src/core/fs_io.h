@@ -1,4 +1,4 @@
-// Whole-file reading and atomic whole-file writing with the system's error texts.
+// Whole-file reading and whole-file writing with the system's error texts.
 #pragma once
 
 #include <cstdint>
@@ -15,26 +15,40 @@ struct IoOutcome {
     std::string error;  // I/O error text when !ok
 };
 
-// Largest file read whole; anything bigger is refused rather than held in memory.
-inline constexpr std::uint64_t max_read_size = 512ull * 1024 * 1024;
+// Largest file read whole. A file's text reaches the page as one string, which its
+// engine holds up to 2^29 - 24 UTF-16 units; each UTF-8 byte gives at most one unit,
+// so a byte count below that always fits, and the 64 KiB to spare cover the copy of a
+// byte-order mark the transport may put in front. Anything bigger is refused rather
+// than answered short.
+inline constexpr std::uint64_t max_read_size = (1ull << 29) - (1ull << 16);
 
 // Reads the whole file; the content must be valid UTF-8. Only regular files are
 // read: a pipe or a device is refused at once instead of waiting on it or reading
-// without end.
-IoOutcome read_text_file(const std::string& path, std::string& content);
+// without end. A file longer than `limit` bytes (also one that grows past it while
+// it is read) is refused with the system's "file too large".
+IoOutcome read_text_file(const std::string& path, std::string& content,
+                         std::uint64_t limit = max_read_size);
 
-// Replaces the file at `path` with `data` atomically: an owner-only temporary file
-// in the same folder, flushed and synced, then renamed over the target. On failure
-// the previous file stays whole and no temporary file is left behind; temporary
-// files that an interrupted earlier write of the same target left are removed.
-// A target that exists but is not a regular file is refused.
-IoOutcome write_file_atomic(const std::string& path, std::string_view data);
+// Writes `data` as the whole content of the file at `path`, keeping what the file
+// was: its mode, owner and group, its other hard links, the file a symbolic link
+// names. Where that can be kept, the file is replaced atomically (an owner-only
+// temporary file in the same folder, flushed and synced, then renamed over the
+// target): on failure the previous file stays whole and no temporary file is left
+// behind. Where it cannot (an owner or group the system will not give the new file,
+// a file with more than one link, a folder in which no file can be made while the
+// file itself can be written), the file is emptied and written in place, as a plain
+// open would: a failure then leaves what was written before it. Temporary files
+// that an interrupted earlier write of the same target left are removed. A target
+// that exists but is not a regular file is refused. On Windows the owner and group
+// are not looked at: a replaced file takes the security its folder hands down.
+IoOutcome write_file(const std::string& path, std::string_view data);
 
 // Creates a folder and its missing parents; an existing folder is no error.
 IoOutcome create_folders(const std::string& path);
 
 // Every temporary file made for a target named `base` begins with this, followed by
 // six random letters or digits; its length does not depend on the target's name.
+// Only names of this form are ever taken for leftovers of an interrupted write.
 std::string temp_name_prefix(std::string_view base);
 
 // A name or path holding NUL would be cut short by the system; such names are refused.

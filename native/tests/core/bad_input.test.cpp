@@ -226,18 +226,19 @@ TEST_F(BadInput, ACutOffWriteLeavesOnlyAnOwnerOnlyFileThatTheNextWriteRemoves) {
     ASSERT_EQ(::stat((folder + "/" + leftover).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // patient data readable by its owner only
 
-    // Beside it: what must stay, and one left by the earlier naming that must go.
+    // Beside it: what must stay, the user's own names among them, however much they
+    // look like a temporary name.
     const std::string stays[] = {
         prefix + "Ab12Cd.bak",                               // not our pattern
         temp_name_prefix("outro.json") + "Ab12Cd",           // another target's
         ".outro.json.Ab12Cd",
         ".qoa_historico.json.bak",
+        ".qoa_historico.json.Q7rT2x",
         "qoa_historico.json.Ab12Cd",
         "outro.json",
     };
     for (const auto& name : stays) write(folder + "/" + name, "usuario");
     fs::create_directory(folder + "/" + prefix + "Dir123");  // a folder is never taken
-    write(folder + "/.qoa_historico.json.Q7rT2x", "[parcial");
     // A write in progress elsewhere holds its temporary file locked.
     const std::string live = folder + "/" + prefix + "Live01";
     write(live, "[em curso");
@@ -251,7 +252,6 @@ TEST_F(BadInput, ACutOffWriteLeavesOnlyAnOwnerOnlyFileThatTheNextWriteRemoves) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_FALSE(fs::exists(folder + "/" + leftover));
-    EXPECT_FALSE(fs::exists(folder + "/.qoa_historico.json.Q7rT2x"));
     for (const auto& name : stays) EXPECT_EQ(read(folder + "/" + name), "usuario") << name;
     EXPECT_TRUE(fs::is_directory(folder + "/" + prefix + "Dir123"));
     EXPECT_EQ(read(live), "[em curso");

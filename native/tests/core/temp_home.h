@@ -62,6 +62,7 @@ inline std::string windows_error_text(unsigned long code) {
 inline constexpr unsigned long win_file_not_found = 2;
 inline constexpr unsigned long win_path_not_found = 3;
 inline constexpr unsigned long win_access_denied = 5;
+inline constexpr unsigned long win_file_too_large = 223;
 
 // The I/O error text for one situation as each system reports it: the literal text
 // of the POSIX error, or the Windows system's message for `windows_code`.

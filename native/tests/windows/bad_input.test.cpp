@@ -113,12 +113,16 @@ TEST_F(WindowsBadInput, LeftoversOfACutOffWriteAreRemovedByTheNextWrite) {
     const std::string target = path("Documents/qoa_historico.json");
     const std::string dir = path("Documents") + "\\";
     const std::string ours[] = {
-        dir + temp_name_prefix("qoa_historico.json") + "a1B2c3",  // this naming
-        dir + "qoa_historico.json.~3141592653.tmp",              // the earlier one
+        dir + temp_name_prefix("qoa_historico.json") + "a1B2c3",
     };
+    // The user's, however much they look like a temporary name of the target's.
     const std::string others[] = {
         dir + temp_name_prefix("outro.json") + "a1B2c3",  // another target's
-        dir + "qoa_historico.json.~abc.tmp",              // not a number
+        dir + temp_name_prefix("qoa_historico.json") + "a1B2c",
+        dir + "qoa_historico.json.~3141592653.tmp",
+        dir + "qoa_historico.json.~abc.tmp",
+        dir + ".qoa_historico.json.backup",
+        dir + ".qoa_historico.json.old123",
         dir + "notas.txt",
     };
     for (const auto& f : ours) write(f, "metade");

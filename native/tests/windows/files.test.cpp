@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "core/commands.h"
 #include "core/fs_io.h"
 #include "core/known_folders.h"
@@ -101,6 +103,29 @@ TEST_F(WindowsFiles, AnExistingFileIsReplacedWholeAndNothingIsLeftBeside) {
     ASSERT_TRUE(salvar_historico_json(p, "").ok);
     EXPECT_EQ(read(p), "");
     EXPECT_EQ(entries(path("Documents")), 1u);
+}
+
+TEST_F(WindowsFiles, AFileWithASecondLinkIsWrittenForBothNames) {
+    const std::string p = path("Documents/qoa_historico.json");
+    const std::string other = path("Desktop/historico.json");
+    write(p, "[{\"nome\":\"antigo\"}]");
+    ASSERT_TRUE(CreateHardLinkW(wide(other).c_str(), wide(p).c_str(), nullptr)) << GetLastError();
+    struct Case {
+        std::function<CommandResult()> write;
+        std::string content;
+    };
+    const Case cases[] = {
+        {[&] { return salvar_historico_json(p, "[]"); }, "[]"},
+        {[&] { return salvar_resultados("historico.json", "[1]"); }, "[1]"},  // by the other name
+    };
+    for (const auto& c : cases) {
+        CommandResult r = c.write();
+        ASSERT_TRUE(r.ok) << r.text;
+        EXPECT_EQ(read(p), c.content);
+        EXPECT_EQ(read(other), c.content);
+    }
+    EXPECT_EQ(entries(path("Documents")), 1u);
+    EXPECT_EQ(entries(path("Desktop")), 1u);
 }
 
 TEST_F(WindowsFiles, AFailedWriteLeavesTheOldFileWhole) {
