@@ -6,4 +6,5 @@ set(QOA_CORE_SOURCES
   ${QOA_NATIVE_DIR}/src/core/fs_io.cpp
   ${QOA_NATIVE_DIR}/src/core/known_folders.cpp
   ${QOA_NATIVE_DIR}/src/core/paths.cpp
+  ${QOA_NATIVE_DIR}/src/core/regular_file.cpp
   ${QOA_NATIVE_DIR}/src/core/settings.cpp)

@@ -1,7 +1,7 @@
 #include "core/known_folders.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #ifdef _WIN32
@@ -14,6 +14,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/regular_file.h"
 #endif
 
 namespace qoa::core {
@@ -51,6 +53,9 @@ std::optional<std::string> documents_dir() { return known_folder(FOLDERID_Docume
 
 namespace {
 
+// The file holds a dozen short lines; more than this is not read.
+constexpr std::size_t max_user_dirs_size = 1u << 20;
+
 std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
@@ -70,7 +75,9 @@ bool is_directory(const std::string& p) {
 std::string xdg_user_dir(const std::string& key, const std::string& home) {
     std::string config = env("XDG_CONFIG_HOME");
     if (config.empty() || config[0] != '/') config = home + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs");
+    // Read without waiting: a FIFO there would hold the caller (the window's thread
+    // among them) for good; anything but a regular file names no folder.
+    std::istringstream in(RegularFile(config + "/user-dirs.dirs").read_at_most(max_user_dirs_size));
     std::string line, found;
     while (std::getline(in, line)) {
         std::string_view l(line);

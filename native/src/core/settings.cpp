@@ -1,8 +1,6 @@
 #include "core/settings.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
 #ifdef _WIN32
@@ -12,12 +10,9 @@
 #include <wincred.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "core/win/wide.h"
 #else
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -25,9 +20,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/known_folders.h"
+#include "core/regular_file.h"
 
 namespace qoa::core {
 namespace {
+
+// A settings file is a few lines; more than this is not read.
+constexpr std::size_t max_settings_size = 1u << 20;
 
 std::string trimmed(std::string_view s) {
     while (!s.empty() && std::string_view(" \t\r\n").find(s.front()) != std::string_view::npos)
@@ -133,10 +132,8 @@ std::string credential_key() {
 Settings load_settings() {
     Settings s;
     std::string text;
-    if (std::string file = settings_file_path(); !file.empty()) {
-        std::ifstream in(std::filesystem::path(to_wide(file)), std::ios::binary);
-        if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    if (std::string file = settings_file_path(); !file.empty())
+        text = RegularFile(file).read_at_most(max_settings_size);
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object()) j = nlohmann::json::object();
     // The per-user application data folder is private to its owner by default.
@@ -155,19 +152,15 @@ std::string settings_file_path() {
 
 Settings load_settings() {
     Settings s;
-    int fd = ::open(settings_file_path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return s;
-    struct stat st {};
+    // Anything but a regular file there (a FIFO would wait for a writer for good)
+    // leaves the defaults.
+    RegularFile file(settings_file_path(), RegularFile::Links::refuse);
+    if (!file.is_open()) return s;
+    const struct stat& st = file.status();
     bool private_file = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-        private_file = (st.st_mode & 077) == 0 || ::fchmod(fd, st.st_mode & 0700) == 0;
-    }
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while (text.size() < (1u << 20) && ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
-        if (n > 0) text.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
+    if (st.st_uid == ::geteuid())
+        private_file = (st.st_mode & 077) == 0 || ::fchmod(file.fd(), st.st_mode & 0700) == 0;
+    const std::string text = file.read_at_most(max_settings_size);
 
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object()) return s;

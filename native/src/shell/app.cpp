@@ -265,7 +265,10 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     // A second start of the same user's program only brings the first one's
     // window forward: two runs side by side would write the history over each other.
     InstanceGuard guard(QString::fromStdString(app->ctx_.config.identifier));
-    if (!guard.claim()) {
+    const InstanceGuard::Claim claim = guard.claim();
+    if (claim == InstanceGuard::Claim::unguarded)  // better a second run than none at all
+        platform::write_report("qoa: starting without the one-instance lock: " + guard.problem().toStdString() + "\n");
+    if (claim == InstanceGuard::Claim::running) {
         platform::allow_others_to_take_focus();
         guard.ask_running_to_come_forward(10000);
         app->qapp_ = nullptr;

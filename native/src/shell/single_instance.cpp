@@ -3,10 +3,19 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "shell/instance_lock.h"
 
 namespace qoa::shell {
 
@@ -15,37 +24,69 @@ namespace {
 constexpr char kRequest[] = "raise\n";
 constexpr char kAnswer[] = "ok\n";
 
-QString runtime_dir() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }
+#ifndef Q_OS_WIN
+// A folder that only the user may enter (or write).
+bool is_private_folder(const QByteArray& path, mode_t allowed_others) {
+    struct stat st {};
+    return path.startsWith('/') && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 077 & ~allowed_others) == 0;
+}
+#endif
+
+// Where the lock and the socket live; empty when no folder is the user's own.
+QString instance_folder() {
+#ifdef Q_OS_WIN
+    // Per-user on Windows; the pipe name is kept apart by it below.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#else
+    // Not Qt's fallback for a missing XDG_RUNTIME_DIR (/tmp/runtime-<user>): another
+    // user may own that, and then nothing would keep two starts apart.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (is_private_folder(runtime, 0)) return QFile::decodeName(runtime);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (data.isEmpty()) return {};
+    const QByteArray path = QFile::encodeName(data);
+    if (QDir().mkpath(QFileInfo(data).path())) ::mkdir(path.constData(), 0700);
+    // The data folder may be readable by others, never writable: they could take the lock.
+    return is_private_folder(path, 055) ? data : QString();
+#endif
+}
 
 }  // namespace
 
 InstanceGuard::InstanceGuard(const QString& id, QObject* parent) : QObject(parent) {
+    const QString dir = instance_folder();
 #ifdef Q_OS_WIN
     // Pipe names are global to the machine: the user's own folder keeps them apart.
-    const QByteArray user = QCryptographicHash::hash(runtime_dir().toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QByteArray user = QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha256).toHex();
     socket_name_ = id + QStringLiteral("-") + QString::fromLatin1(user.left(16));
 #else
-    // A path in the user's own runtime folder: one socket per user (and per
-    // test home, which sets its own runtime folder).
-    const QString dir = runtime_dir();
+    // A path in the user's own folder: one socket per user (and per test home,
+    // which sets its own runtime folder).
     socket_name_ = dir.isEmpty() ? QString() : QDir(dir).filePath(id + QStringLiteral(".sock"));
 #endif
-    const QString dir_for_lock = runtime_dir();
-    if (!dir_for_lock.isEmpty() && QDir().mkpath(dir_for_lock))
-        lock_ = std::make_unique<QLockFile>(QDir(dir_for_lock).filePath(id + QStringLiteral(".lock")));
+    if (dir.isEmpty())
+        problem_ = QStringLiteral("no folder of the user's own for %1.lock").arg(id);
+    else if (QDir().mkpath(dir))
+        lock_ = std::make_unique<InstanceLock>(QDir(dir).filePath(id + QStringLiteral(".lock")));
+    else
+        problem_ = QStringLiteral("%1: cannot be created").arg(dir);
 }
 
 InstanceGuard::~InstanceGuard() {
     if (server_) server_->close();
 }
 
-bool InstanceGuard::claim() {
-    if (!lock_ || socket_name_.isEmpty()) return true;
-    // Held for the whole run, however long: only a dead holder frees it.
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        // A folder we cannot write tells nothing about another start: run.
-        return lock_->error() != QLockFile::LockFailedError;
+InstanceGuard::Claim InstanceGuard::claim() {
+    if (!lock_) return Claim::unguarded;
+    switch (lock_->take()) {
+        case InstanceLock::State::held_elsewhere:
+            return Claim::running;
+        case InstanceLock::State::unusable:
+            problem_ = lock_->problem();
+            return Claim::unguarded;
+        case InstanceLock::State::ours:
+            break;
     }
     // Holding the lock, any socket left there is a crashed run's.
     QLocalServer::removeServer(socket_name_);
@@ -53,7 +94,7 @@ bool InstanceGuard::claim() {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &InstanceGuard::answer_pending);
     server_->listen(socket_name_);  // without it the window is only not brought forward
-    return true;
+    return Claim::first;
 }
 
 void InstanceGuard::answer_pending() {

@@ -3,7 +3,6 @@
 // that one to bring its window forward and ends.
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -13,16 +12,26 @@ class QLocalServer;
 
 namespace qoa::shell {
 
+class InstanceLock;
+
 class InstanceGuard : public QObject {
     Q_OBJECT
 public:
-    // `id` names the program (its identifier); the lock and the socket are per user.
+    // `id` names the program (its identifier); the lock and the socket are per user,
+    // in $XDG_RUNTIME_DIR when it is an absolute path to a folder of the user's own
+    // with mode 0700, otherwise in the application's data folder (made 0700 when
+    // missing).
     explicit InstanceGuard(const QString& id, QObject* parent = nullptr);
     ~InstanceGuard() override;
 
-    // True when this process is the user's only running program (or when the
-    // runtime folder cannot be used at all, so nothing can be told apart).
-    bool claim();
+    enum class Claim {
+        first,      // this process is the user's only running program
+        running,    // another running program holds the lock
+        unguarded,  // the lock cannot be taken at all (see problem()): run anyway
+    };
+    Claim claim();
+    // Why the claim is unguarded, for the console.
+    QString problem() const { return problem_; }
     // From a later start: asks the running program to come forward. True when
     // it confirmed within `timeout_ms`.
     bool ask_running_to_come_forward(int timeout_ms) const;
@@ -36,7 +45,8 @@ signals:
 private:
     void answer_pending();
     QString socket_name_;
-    std::unique_ptr<QLockFile> lock_;
+    QString problem_;
+    std::unique_ptr<InstanceLock> lock_;
     QLocalServer* server_ = nullptr;
 };
 

@@ -1,7 +1,12 @@
 #include "temp_home.h"
 
 #ifndef _WIN32
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #endif
 
 #include "core/commands.h"
@@ -120,3 +125,109 @@ TEST_F(Settings_, AFileOthersCouldReadIsMadePrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 #endif
 }
+
+#ifndef _WIN32
+
+// What may stand where a settings file or the user-dirs file is looked for, none of
+// them a file to read: each must leave the defaults at once. A FIFO would make a
+// plain open wait for a writer for good, /dev/zero would be read without end.
+namespace {
+
+struct NotAFile {
+    const char* name;
+    void (*make)(const fs::path& at);
+};
+
+const NotAFile not_a_file[] = {
+    {"FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    {"folder", [](const fs::path& at) { fs::create_directory(at); }},
+    {"link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+    {"link to a FIFO",
+     [](const fs::path& at) {
+         ASSERT_EQ(::mkfifo((at.string() + ".fifo").c_str(), 0600), 0);
+         fs::create_symlink(at.string() + ".fifo", at);
+     }},
+    // Only root may make a device node; elsewhere the row reads a plain file instead.
+    {"device node",
+     [](const fs::path& at) {
+         if (::mknod(at.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0)  // /dev/zero's numbers
+             std::ofstream(at) << "{}";
+     }},
+};
+
+// Runs `call` in a child process and gives back what it returned, or why not: it
+// did not end within a generous time (it waits for good), or it read without end.
+// The child may not use more than 1 GiB, so an endless read cannot take the
+// machine's memory.
+std::string in_child(std::string (*call)()) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        rlimit mem{1u << 30, 1u << 30};
+        ::setrlimit(RLIMIT_AS, &mem);
+        ::alarm(60);  // a leftover child never outlives the test for long
+        std::string out = call();
+        rusage use{};
+        ::getrusage(RUSAGE_SELF, &use);
+        if (use.ru_maxrss > 128 * 1024) out += " (read without end)";
+        (void)!::write(fds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    pollfd p{fds[0], POLLIN, 0};
+    char buf[4096];
+    bool ended = false;
+    while (::poll(&p, 1, 30000) > 0) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0) {
+            ended = n == 0;
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (!ended) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!ended) return "still waiting";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "died";
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Settings_, WhatIsNotAFileLeavesTheDefaultsAtOnce) {
+    const fs::path at = u8_path(file());
+    fs::create_directories(at.parent_path());
+    for (const NotAFile& c : not_a_file) {
+        SCOPED_TRACE(c.name);
+        c.make(at);
+        EXPECT_EQ(in_child([] {
+                      const Settings s = load_settings();
+                      return s.ai_key + "|" + s.ai_origin + "|" + get_ai_key().text;
+                  }),
+                  "|https://generativelanguage.googleapis.com|");
+        fs::remove_all(at.parent_path());
+        fs::create_directories(at.parent_path());
+    }
+}
+
+TEST_F(Folders, WhatIsNotAFileAsUserDirsLeavesTheDefaultFoldersAtOnce) {
+    const fs::path at = home_ / ".config/user-dirs.dirs";
+    for (const NotAFile& c : not_a_file) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(at.parent_path());
+        c.make(at);
+        EXPECT_EQ(in_child([] {
+                      return documents_dir().value_or("none") + "|" + desktop_dir().value_or("none") + "|" +
+                             get_app_folder();
+                  }),
+                  path("Documents") + "|" + path("Desktop") + "|" + path("Documents/QOA"));
+        fs::remove_all(at.parent_path());
+    }
+}
+
+#endif

@@ -7,6 +7,9 @@
 #include <QWebEnginePage>
 
 #include <csignal>
+#include <fstream>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "shell/main_window.h"
 #include "support.h"
@@ -25,7 +28,146 @@ QProcess* start_program() {
     return p;
 }
 
+// Runs the program in this process until its page answers a command and a later
+// start, handed over to it, has ended. Gives back run_app's code (7 when all went
+// so) and the later start's exit code.
+struct HandOver {
+    int code = -1;
+    int later_code = -1;
+    std::string failed_step;
+};
+HandOver run_until_a_later_start_hands_over() {
+    HandOver out;
+    Script script;
+    StartupSeams seams;
+    QProcess* later = nullptr;
+    QVariant answer;
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = app.window_by_label("main")->page();
+        script.then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("a command", [&, page] {
+                page->runJavaScript(QStringLiteral("window.__NATIVO__.core.invoke('get_ai_key', {})"
+                                                   ".then(v => { window.__key = v; })"));
+                return true;
+            })
+            .then("answered", [&, page] {
+                page->runJavaScript(QStringLiteral("window.__key"), [&](const QVariant& v) { answer = v; });
+                return answer.isValid() && !answer.isNull();
+            })
+            .then("a later start", [&] {
+                later = start_program();
+                return true;
+            })
+            .then("the later start ended", [&] {
+                if (later->state() != QProcess::NotRunning) return false;
+                out.later_code = later->exitStatus() == QProcess::NormalExit ? later->exitCode() : -1;
+                QCoreApplication::exit(7);
+                return true;
+            });
+        script.start();
+    };
+    out.code = run_app(seams);
+    out.failed_step = script.failed_step;
+    if (later) {
+        later->kill();
+        later->waitForFinished();
+        delete later;
+    }
+    return out;
+}
+
+// XDG_RUNTIME_DIR unset, as in a session without one. Qt then falls back on
+// runtime-<user> in the temporary folder, here one of the home's own (TMPDIR, put
+// back afterwards) so that nothing lands in the machine's /tmp.
+struct WithoutRuntimeFolder {
+    std::filesystem::path qt_fallback;
+    explicit WithoutRuntimeFolder(const TempHome& home) {
+        const std::filesystem::path tmp = home.root / "tmp";
+        std::filesystem::create_directories(tmp);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        const passwd* pw = ::getpwuid(::geteuid());
+        qt_fallback = tmp / (std::string("runtime-") + (pw ? pw->pw_name : "root"));
+    }
+    ~WithoutRuntimeFolder() { ::unsetenv("TMPDIR"); }
+};
+
+// Another user's id, for files that are not ours.
+constexpr uid_t kOtherUid = 4243;
+
+struct Leftover {
+    const char* name;
+    void (*make)(const std::filesystem::path& lock);
+};
+void PrintTo(const Leftover& c, std::ostream* os) { *os << c.name; }
+
 }  // namespace
+
+// A lock file that no running program holds is stale, whatever it holds: the start
+// goes on at once, and the lock it takes then keeps a later start out.
+class StaleLock : public ::testing::TestWithParam<Leftover> {};
+
+TEST_P(StaleLock, TheProgramStartsAndALaterStartHandsOver) {
+    TempHome home;
+    GetParam().make(home.root / "com.korvan.qoa.lock");
+    const HandOver run = run_until_a_later_start_hands_over();
+    EXPECT_EQ(run.code, 7) << run.failed_step;
+    EXPECT_EQ(run.later_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, StaleLock,
+    ::testing::Values(
+        Leftover{"Empty", [](const std::filesystem::path& lock) { std::ofstream{lock}; }},
+        Leftover{"Garbage", [](const std::filesystem::path& lock) { std::ofstream{lock} << "\x01\xffnada\n\n"; }},
+        Leftover{"Folder",
+                 [](const std::filesystem::path& lock) { std::filesystem::create_directories(lock / "dentro"); }},
+        Leftover{"OtherUsersWithADeadPid",
+                 [](const std::filesystem::path& lock) {
+                     std::ofstream{lock} << "999999\nqoa\nmaquina\n";
+                     ASSERT_EQ(::chown(lock.c_str(), kOtherUid, kOtherUid), 0);
+                 }}),
+    [](const ::testing::TestParamInfo<Leftover>& info) { return std::string(info.param.name); });
+
+// Without XDG_RUNTIME_DIR, Qt's fallback folder (runtime-<user> in the temporary
+// folder) may belong to another user; the lock must still keep two starts apart.
+TEST(SingleInstance, WithoutARuntimeFolderALaterStartStillHandsOver) {
+    TempHome home;
+    const WithoutRuntimeFolder no_runtime(home);
+    const std::filesystem::path& qt_fallback = no_runtime.qt_fallback;
+    std::filesystem::create_directories(qt_fallback);
+    std::filesystem::permissions(qt_fallback, std::filesystem::perms::owner_all);
+    ASSERT_EQ(::chown(qt_fallback.c_str(), kOtherUid, kOtherUid), 0);
+    const HandOver run = run_until_a_later_start_hands_over();
+    EXPECT_EQ(run.code, 7) << run.failed_step;
+    EXPECT_EQ(run.later_code, 0);
+}
+
+// No folder of the user's own for the lock: the program still starts, rather than
+// vanish, and says so in one line on standard error.
+TEST(SingleInstance, WithoutAFolderForTheLockTheProgramStartsAndSaysSo) {
+    TempHome home;
+    const WithoutRuntimeFolder no_runtime(home);
+    const std::filesystem::path data = home.root / ".local/share/korvan/qoa";
+    std::filesystem::create_directories(data);
+    ASSERT_EQ(::chown(data.c_str(), kOtherUid, kOtherUid), 0);
+    Script script;
+    StartupSeams seams;
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = app.window_by_label("main")->page();
+        script.then("page loaded", [page] {
+            if (page->title().isEmpty()) return false;
+            QCoreApplication::exit(7);
+            return true;
+        });
+        script.start();
+    };
+    ::testing::internal::CaptureStderr();
+    const int code = run_app(seams);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 7) << script.failed_step;
+    EXPECT_NE(err.find("qoa: starting without the one-instance lock: "), std::string::npos) << err;
+}
 
 TEST(SingleInstance, ALaterStartBringsTheWindowForwardAndExitsWithZero) {
     TempHome home;
