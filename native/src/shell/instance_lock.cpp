@@ -58,6 +58,17 @@ namespace {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// A folder left at the lock's path goes only when nothing but empty folders is in
+// it: whatever else it holds is somebody's, and the start goes on without the lock.
+bool remove_empty_folders(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (!it->is_directory(ec) || it->is_symlink(ec)) return false;
+    if (ec) return false;
+    return fs::remove_all(fs::path(folder), ec) != static_cast<std::uintmax_t>(-1) && !ec;
+}
+
 }  // namespace
 
 InstanceLock::InstanceLock(QString path) : path_(std::move(path)) {}
@@ -79,11 +90,7 @@ InstanceLock::State InstanceLock::take() {
         if (::lstat(path.constData(), &now) != 0) return errno == ENOENT;
         const bool ours_now = S_ISREG(now.st_mode) && now.st_uid == ::geteuid();
         if (seen ? !same_file(*seen, now) : ours_now) return true;  // changed already: try again
-        if (S_ISDIR(now.st_mode)) {
-            std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::path(path.toStdString()), ec);
-            return !ec;
-        }
+        if (S_ISDIR(now.st_mode)) return remove_empty_folders(path.toStdString());
         if (!seen && open_err != ELOOP && open_err != EACCES && open_err != EPERM) return false;
         return ::unlink(path.constData()) == 0 || errno == ENOENT;
     };

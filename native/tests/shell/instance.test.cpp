@@ -169,6 +169,32 @@ TEST(SingleInstance, WithoutAFolderForTheLockTheProgramStartsAndSaysSo) {
     EXPECT_NE(err.find("qoa: starting without the one-instance lock: "), std::string::npos) << err;
 }
 
+// A folder at the lock's path that holds a file is somebody's: it stays as it is,
+// and the program starts without the lock and says so.
+TEST(SingleInstance, AFolderWithAFileAtTheLocksPathStaysAndTheProgramStarts) {
+    TempHome home;
+    const std::filesystem::path kept = home.root / "com.korvan.qoa.lock" / "dentro" / "notas.txt";
+    std::filesystem::create_directories(kept.parent_path());
+    std::ofstream{kept} << "do usuario";
+    Script script;
+    StartupSeams seams;
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = app.window_by_label("main")->page();
+        script.then("page loaded", [page] {
+            if (page->title().isEmpty()) return false;
+            QCoreApplication::exit(7);
+            return true;
+        });
+        script.start();
+    };
+    ::testing::internal::CaptureStderr();
+    const int code = run_app(seams);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 7) << script.failed_step;
+    EXPECT_TRUE(std::filesystem::is_regular_file(kept));
+    EXPECT_NE(err.find("qoa: starting without the one-instance lock: "), std::string::npos) << err;
+}
+
 TEST(SingleInstance, ALaterStartBringsTheWindowForwardAndExitsWithZero) {
     TempHome home;
     // A run killed before: its lock and socket are left behind and must not count.
