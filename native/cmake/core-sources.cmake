@@ -2,6 +2,7 @@
 # cross build. QOA_NATIVE_DIR is the native project's folder.
 set(QOA_CORE_SOURCES
   ${QOA_NATIVE_DIR}/src/core/commands.cpp
+  ${QOA_NATIVE_DIR}/src/core/config_home.cpp
   ${QOA_NATIVE_DIR}/src/core/dispatcher.cpp
   ${QOA_NATIVE_DIR}/src/core/fs_io.cpp
   ${QOA_NATIVE_DIR}/src/core/known_folders.cpp

@@ -17,7 +17,8 @@ add_library(qoa_shell STATIC
   ${QOA_SHELL_DIR}/reload.cpp ${QOA_SHELL_DIR}/reload.h
   ${QOA_SHELL_DIR}/running_test.cpp ${QOA_SHELL_DIR}/running_test.h
   ${QOA_SHELL_DIR}/single_instance.cpp ${QOA_SHELL_DIR}/single_instance.h
-  ${QOA_SHELL_DIR}/startup.cpp ${QOA_SHELL_DIR}/startup.h)
+  ${QOA_SHELL_DIR}/startup.cpp ${QOA_SHELL_DIR}/startup.h
+  ${QOA_SHELL_DIR}/user_dirs_shelter.cpp ${QOA_SHELL_DIR}/user_dirs_shelter.h)
 if(WIN32)
   target_sources(qoa_shell PRIVATE ${QOA_SHELL_DIR}/platform_windows.cpp)
 else()

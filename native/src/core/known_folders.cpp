@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/config_home.h"
 #include "core/regular_file.h"
 #endif
 
@@ -24,12 +25,12 @@ namespace qoa::core {
 
 namespace {
 
-std::optional<std::string> known_folder(REFKNOWNFOLDERID id) {
+std::optional<std::string> known_folder(REFKNOWNFOLDERID id, bool must_exist = true) {
     PWSTR p = nullptr;
     std::optional<std::string> out;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &p)) && p) {
+    if (SUCCEEDED(SHGetKnownFolderPath(id, must_exist ? 0 : KF_FLAG_DONT_VERIFY, nullptr, &p)) && p) {
         DWORD attrs = GetFileAttributesW(p);
-        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (!must_exist || (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))) {
             out = to_utf8(p);
             while (out->size() > 3 && (out->back() == '\\' || out->back() == '/')) out->pop_back();
         }
@@ -48,6 +49,8 @@ std::string home_dir() {
 std::optional<std::string> desktop_dir() { return known_folder(FOLDERID_Desktop); }
 
 std::optional<std::string> documents_dir() { return known_folder(FOLDERID_Documents); }
+
+std::string downloads_dir() { return known_folder(FOLDERID_Downloads, false).value_or(std::string()); }
 
 #else
 
@@ -73,11 +76,9 @@ bool is_directory(const std::string& p) {
 
 // Value of KEY in user-dirs.dirs: KEY="$HOME/Folder" or KEY="/absolute/folder".
 std::string xdg_user_dir(const std::string& key, const std::string& home) {
-    std::string config = env("XDG_CONFIG_HOME");
-    if (config.empty() || config[0] != '/') config = home + "/.config";
     // Read without waiting: a FIFO there would hold the caller (the window's thread
     // among them) for good; anything but a regular file names no folder.
-    std::istringstream in(RegularFile(config + "/user-dirs.dirs").read_at_most(max_user_dirs_size));
+    std::istringstream in(RegularFile(config_home() + "/user-dirs.dirs").read_at_most(max_user_dirs_size));
     std::string line, found;
     while (std::getline(in, line)) {
         std::string_view l(line);
@@ -112,12 +113,17 @@ std::string xdg_user_dir(const std::string& key, const std::string& home) {
     return found;
 }
 
-std::optional<std::string> user_dir(const char* key, const char* fallback) {
+// The folder that user-dirs.dirs names, else the home's `fallback`; empty without a home.
+std::string named_user_dir(const char* key, const char* fallback) {
     std::string home = home_dir();
-    if (home.empty()) return std::nullopt;
+    if (home.empty()) return {};
     std::string dir = xdg_user_dir(key, home);
     if (dir.empty()) dir = home + "/" + fallback;
-    dir = strip_trailing_separators(dir);
+    return strip_trailing_separators(dir);
+}
+
+std::optional<std::string> user_dir(const char* key, const char* fallback) {
+    std::string dir = named_user_dir(key, fallback);
     if (!is_directory(dir)) return std::nullopt;
     return dir;
 }
@@ -135,6 +141,8 @@ std::string home_dir() {
 std::optional<std::string> desktop_dir() { return user_dir("XDG_DESKTOP_DIR", "Desktop"); }
 
 std::optional<std::string> documents_dir() { return user_dir("XDG_DOCUMENTS_DIR", "Documents"); }
+
+std::string downloads_dir() { return named_user_dir("XDG_DOWNLOAD_DIR", "Downloads"); }
 
 #endif
 

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/config_home.h"
 #include "core/known_folders.h"
 #include "core/regular_file.h"
 
@@ -145,9 +146,7 @@ Settings load_settings() {
 #else
 
 std::string settings_file_path() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string config = xdg && xdg[0] == '/' ? std::string(xdg) : home_dir() + "/.config";
-    return config + "/qoa/settings.json";
+    return config_home() + "/qoa/settings.json";
 }
 
 Settings load_settings() {

@@ -23,6 +23,7 @@
 #include "shell/main_window.h"
 #include "shell/platform.h"
 #include "shell/single_instance.h"
+#include "shell/user_dirs_shelter.h"
 
 namespace qoa::shell {
 
@@ -235,6 +236,11 @@ void App::open_main_window(const SetupStep& setup, const RunHook& after_setup) {
 }
 
 void App::teardown() {
+    // Hidden while it still shows its page: a view hidden without a page makes one
+    // of the default profile, and making a profile reads the user-dirs file with a
+    // plain open (a FIFO swapped in there would hold the exit for good).
+    for (auto& w : windows_)
+        if (w) w->hide();
     for (auto& w : windows_) delete w.data();
     windows_.clear();
     delete profile_;  // after every page of it
@@ -249,6 +255,7 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     g_build_failure = build_failure_;
     g_phase = RunPhase::building;
     prepare_process(ctx);
+    shelter_from_user_dirs_file();
 
     // The program takes no command-line option: Qt and Chromium see only its name.
     static char fallback_name[] = "qoa";

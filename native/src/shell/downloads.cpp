@@ -4,19 +4,21 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 
 #include <memory>
 
+#include "core/known_folders.h"
 #include "shell/main_window.h"
 #include "shell/running_test.h"
 
 namespace qoa::shell {
 
 QString downloads_dir() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    // Our own lookup, not Qt's: Qt opens the user-dirs file with a plain open, and
+    // a FIFO swapped in there would hold the window's thread for good.
+    QString dir = QString::fromStdString(core::downloads_dir());
     if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/Downloads");
     return dir;
 }

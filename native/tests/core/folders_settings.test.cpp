@@ -10,6 +10,9 @@
 #endif
 
 #include "core/commands.h"
+#ifndef _WIN32
+#include "core/config_home.h"
+#endif
 #include "core/known_folders.h"
 #include "core/settings.h"
 
@@ -55,6 +58,16 @@ TEST_F(Folders, XdgConfigHomeIsWhereUserDirsLive) {
     ::setenv("XDG_CONFIG_HOME", path("cfg").c_str(), 1);
 #endif
     EXPECT_EQ(desktop_dir(), path("mesa"));
+}
+
+// Downloads make their folder: it is named whether or not it exists yet.
+TEST_F(Folders, DownloadsFollowUserDirsAndMayNotExistYet) {
+    SKIP_UNLESS_XDG();
+    EXPECT_EQ(downloads_dir(), path("Downloads"));
+    user_dirs("XDG_DOWNLOAD_DIR=\"$HOME/Baixados/\"\n");
+    EXPECT_EQ(downloads_dir(), path("Baixados"));
+    user_dirs("XDG_DOWNLOAD_DIR=\"relative/ignored\"\n");
+    EXPECT_EQ(downloads_dir(), path("Downloads"));
 }
 
 TEST_F(Folders, AReportedFolderThatDoesNotExistIsNotAvailable) {
@@ -215,6 +228,24 @@ TEST_F(Settings_, WhatIsNotAFileLeavesTheDefaultsAtOnce) {
     }
 }
 
+// Once pinned, the user's configuration folder is the one read, whatever the
+// environment says afterwards (the webview library may be pointed elsewhere).
+TEST_F(Folders, APinnedConfigHomeStaysTheOneRead) {
+    fs::create_directories(home_ / "docs");
+    user_dirs("XDG_DOCUMENTS_DIR=\"$HOME/docs\"\n", "cfg");
+    fs::create_directories(home_ / "cfg/qoa");
+    write(path("cfg/qoa/settings.json"), R"({"aiKey":"fixada"})");
+    ::chmod(path("cfg/qoa/settings.json").c_str(), 0600);
+    ::setenv("XDG_CONFIG_HOME", path("cfg").c_str(), 1);
+    // In a child: the pin lasts for the rest of the process.
+    EXPECT_EQ(in_child([] {
+                  pin_config_home();
+                  ::setenv("XDG_CONFIG_HOME", (std::string(std::getenv("HOME")) + "/outra").c_str(), 1);
+                  return documents_dir().value_or("none") + "|" + load_settings().ai_key + "|" + settings_file_path();
+              }),
+              path("docs") + "|fixada|" + path("cfg/qoa/settings.json"));
+}
+
 TEST_F(Folders, WhatIsNotAFileAsUserDirsLeavesTheDefaultFoldersAtOnce) {
     const fs::path at = home_ / ".config/user-dirs.dirs";
     for (const NotAFile& c : not_a_file) {
@@ -223,9 +254,9 @@ TEST_F(Folders, WhatIsNotAFileAsUserDirsLeavesTheDefaultFoldersAtOnce) {
         c.make(at);
         EXPECT_EQ(in_child([] {
                       return documents_dir().value_or("none") + "|" + desktop_dir().value_or("none") + "|" +
-                             get_app_folder();
+                             get_app_folder() + "|" + downloads_dir();
                   }),
-                  path("Documents") + "|" + path("Desktop") + "|" + path("Documents/QOA"));
+                  path("Documents") + "|" + path("Desktop") + "|" + path("Documents/QOA") + "|" + path("Downloads"));
         fs::remove_all(at.parent_path());
     }
 }

@@ -56,8 +56,52 @@ test('FIFOs swapped in for the settings and user-dirs files while running leave 
   fifoIn(path.join(app.home, '.config', 'user-dirs.dirs'));
   // Without the user-dirs file, Documents is the home's folder of that name.
   expect(await ask(app.page, history)).toEqual({ key: { ok: '' }, documents: { ok: app.documents }, read: { ok: '[]' } });
-  // The webview library reads the user-dirs file itself, with a plain open, when
-  // it makes a profile (also at the program's end): the file goes back first.
+  // The file goes back: a FIFO left there through a download and the exit is the
+  // next test's matter.
   fs.rmSync(path.join(app.home, '.config', 'user-dirs.dirs'));
   fs.writeFileSync(path.join(app.home, '.config', 'user-dirs.dirs'), 'XDG_DOCUMENTS_DIR="$HOME/Documents"\n');
+});
+
+// A page download, as the page falls back on for its files; resolves once the
+// click is made.
+const downloadBlob = (page, name) => page.evaluate((n) => {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob(['conteúdo'], { type: 'application/octet-stream' }));
+  a.download = n;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+}, name);
+
+test('a FIFO as the user-dirs file at start: the app starts, answers and ends with 0', async ({ launchApp }) => {
+  // The harness writes its own user-dirs file; this run's configuration folder is
+  // another, holding the FIFO and a settings file that must still be read.
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'qoa-e2e-'));
+  try {
+    const config = path.join(home, 'cfg');
+    fifoIn(path.join(config, 'user-dirs.dirs'));
+    fs.mkdirSync(path.join(config, 'qoa'), { mode: 0o700 });
+    fs.writeFileSync(path.join(config, 'qoa', 'settings.json'), JSON.stringify({ aiKey: 'c'.repeat(39) }), { mode: 0o600 });
+    const app = await launchApp({ home, env: { XDG_CONFIG_HOME: config } });
+    const history = path.join(app.documents, 'h.json');
+    fs.writeFileSync(history, '[]');
+    expect(await ask(app.page, history)).toEqual({ key: { ok: 'c'.repeat(39) }, documents: { ok: app.documents }, read: { ok: '[]' } });
+    await downloadBlob(app.page, 'relatorio.pdf');
+    await expect.poll(() => fs.existsSync(path.join(app.downloads, 'relatorio.pdf')), { timeout: 15_000 }).toBe(true);
+    expect(fs.statSync(path.join(config, 'user-dirs.dirs')).isFIFO()).toBe(true);
+    expect(await app.close()).toEqual({ code: 0, signal: null });
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('a FIFO swapped in for the user-dirs file while running: a download lands in ~/Downloads, the exit is 0', async ({ launchApp }) => {
+  const app = await launchApp();
+  fifoIn(path.join(app.home, '.config', 'user-dirs.dirs'));
+  await downloadBlob(app.page, 'QOA_Resultados.xlsx');
+  await expect.poll(() => fs.existsSync(path.join(app.downloads, 'QOA_Resultados.xlsx')), { timeout: 15_000 }).toBe(true);
+  // The window's thread is still free.
+  expect(await ask(app.page, path.join(app.documents, 'nada.json')))
+    .toEqual(expect.objectContaining({ documents: { ok: app.documents } }));
+  expect(await app.close()).toEqual({ code: 0, signal: null });
 });

@@ -146,6 +146,8 @@ const test = base.test.extend({
     const launched = [];
     await use(async (options = {}) => {
       const state = { options, ...makeHome(options) };
+      // Ended after the test even when it never came up (a hung start).
+      launched.push({ state, keep: options.home !== undefined });
       await start(state);
       const app = {
         get page() { return state.page; },
@@ -176,7 +178,6 @@ const test = base.test.extend({
           }
         }, answers),
       };
-      launched.push({ state, keep: options.home !== undefined });
       return app;
     });
     for (const { state, keep } of launched) {
