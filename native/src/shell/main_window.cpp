@@ -143,6 +143,8 @@ void MainWindow::page_gone(QWebEnginePage::RenderProcessTerminationStatus status
 MainWindow::~MainWindow() {
     // The page goes before its profile, and the channel with it.
     if (view_) view_->setPage(nullptr);
+    // Whatever the page signals while it goes is not for a window half gone.
+    if (page_) disconnect(page_, nullptr, this, nullptr);
     delete page_;
     page_ = nullptr;
 }
