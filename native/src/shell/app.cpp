@@ -21,6 +21,7 @@
 #include "core/known_folders.h"
 #include "shell/downloads.h"
 #include "shell/main_window.h"
+#include "shell/orderly_exit.h"
 #include "shell/platform.h"
 #include "shell/single_instance.h"
 #include "shell/user_dirs_shelter.h"
@@ -286,8 +287,11 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     });
 
     qapp.setQuitOnLastWindowClosed(false);  // only "Sair" (or a session end) ends the loop
-    // Session end and service stop end the loop like "Sair", so storage is written out.
-    platform::watch_end_signals(qapp);
+    // Session end and service stop end the loop like "Sair", without its
+    // question, once the page's commands are done; storage is written out.
+    auto main_window = [a = app.get()] { return a->window_by_label(kMainWindowLabel); };
+    platform::watch_end_signals(qapp, [main_window] { exit_when_commands_settled(main_window()); });
+    route_quit_through_settling(qapp, main_window);
     install_translator(qapp);
     if (!app->ctx_.window_icon.isEmpty()) qapp.setWindowIcon(QIcon(app->ctx_.window_icon));
     app->make_profile();

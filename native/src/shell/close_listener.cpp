@@ -8,6 +8,7 @@
 
 #include "shell/app.h"
 #include "shell/main_window.h"
+#include "shell/orderly_exit.h"
 
 namespace qoa::shell {
 
@@ -66,9 +67,9 @@ QMessageBox* confirm_close(WindowHandle window) {
         QMessageBox::Information, QString::fromUtf8(kCloseTitle), QString::fromUtf8(kCloseText),
         QStringLiteral("Sair"), nullptr, [window](QMessageBox* answered) {
             if (!window) return;
-            // Ends the loop without a new close request; the window goes in the teardown.
-            window->hide();
-            QCoreApplication::exit(0);
+            // Ends the loop without a new close request, once the page's commands
+            // are done; the window goes in the teardown.
+            exit_when_commands_settled(window);
             answered->hide();
         });
     box->show();

@@ -38,7 +38,8 @@ QMessageBox* cancel_first_question(QMessageBox::Icon icon, const QString& title,
                                    std::function<void(QMessageBox*)> on_go);
 
 // Shows the question for one close request, without an owner and without
-// blocking anything; "Sair" ends the event loop with exit code 0.
+// blocking anything; "Sair" ends the event loop with exit code 0 once the
+// page's commands are done.
 QMessageBox* confirm_close(WindowHandle window);
 
 }  // namespace qoa::shell

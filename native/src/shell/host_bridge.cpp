@@ -30,6 +30,18 @@ QString to_value_json(const QJsonValue& v) {
     return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
 }
 
+// Length of valid UTF-8 text once decoded to UTF-16: one unit for each
+// character, two for those beyond the basic plane.
+qint64 utf16_units(const QByteArray& utf8) {
+    qint64 units = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80;
+        units += (b & 0xF8) == 0xF0;
+    }
+    return units;
+}
+
 QString new_ticket() {
     quint64 words[2];
     QRandomGenerator::system()->fillRange(words);
@@ -122,18 +134,32 @@ HostBridge::~HostBridge() {
 }
 
 void HostBridge::note_document(const QString& document) {
-    if (document == document_) return;
+    if (document == document_ || forgotten_.contains(document)) return;
+    // The document before it is gone: so are its arguments still to be taken.
+    release_uploads();
     AnswerTickets::instance().drop_all(this);
     document_ = document;
+}
+
+void HostBridge::forget_document() {
+    if (!document_.isEmpty()) forgotten_.insert(document_);
+    document_.clear();
+    release_uploads();
+    AnswerTickets::instance().drop_all(this);
+}
+
+bool HostBridge::answerable(const QString& document) const {
+    return !document.isEmpty() && document == document_ && window_ && window_->shows_own_origin();
 }
 
 void HostBridge::call(const QString& document, int id, const QString& facility, const QString& operation,
                       const QString& args_json) {
     note_document(document);
+    if (forgotten_.contains(document)) return;  // a box for a document gone would ask nobody
     QPointer<HostBridge> self(this);
     Reply reply([self, document, id](bool ok, const QJsonValue& value) {
         // A box the old document opened may be answered after a reload: nobody waits for it.
-        if (self && self->document_ == document) emit self->replied(document, id, ok, to_value_json(value));
+        if (self && self->answerable(document)) emit self->replied(document, id, ok, to_value_json(value));
     });
     QJsonParseError err{};
     QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + args_json.toUtf8() + "]", &err);
@@ -155,7 +181,9 @@ void HostBridge::invoke(const QString& document, int id, const QString& command,
     std::shared_ptr<Upload> pulled;
     if (!upload.isEmpty()) {
         pulled = std::make_shared<Upload>();
-        take_upload(upload, pulled);
+        // Arguments of a document gone could only be answered by the one after it.
+        if (forgotten_.contains(document)) release(pulled);
+        else take_upload(upload, pulled);
     }
     // Everything from here on, the UTF-8 conversion of a large text included,
     // runs on the queue, in the order of the calls; the answer comes back here.
@@ -164,9 +192,11 @@ void HostBridge::invoke(const QString& document, int id, const QString& command,
                         CommandReply([this, document, id](bool ok, std::string text) {
                             QByteArray utf8 = QByteArray::fromStdString(text);
                             text = {};
+                            // Counted here, off the window's thread, for the page's check on arrival.
+                            const qint64 units = utf8.size() > kInlineAnswerBytes ? utf16_units(utf8) : -1;
                             QMetaObject::invokeMethod(
-                                this, [this, document, id, ok, utf8 = std::move(utf8)] {
-                                    answer(document, id, ok, utf8);
+                                this, [this, document, id, ok, units, utf8 = std::move(utf8)] {
+                                    answer(document, id, ok, utf8, units);
                                 },
                                 Qt::QueuedConnection);
                         }),
@@ -215,30 +245,34 @@ void HostBridge::take_upload(const QString& ticket, const std::shared_ptr<Upload
                         });
 }
 
-void HostBridge::release_uploads() {
-    for (const auto& upload : uploads_) {
-        {
-            std::lock_guard<std::mutex> lock(upload->mutex);
-            upload->done = true;
-        }
-        upload->arrived.notify_one();
+void HostBridge::release(const std::shared_ptr<Upload>& upload) {
+    {
+        std::lock_guard<std::mutex> lock(upload->mutex);
+        upload->done = true;
     }
+    upload->arrived.notify_one();
+}
+
+void HostBridge::release_uploads() {
+    for (const auto& upload : uploads_) release(upload);
     uploads_.clear();
 }
 
-void HostBridge::answer(const QString& document, int id, bool ok, const QByteArray& utf8) {
-    // The document that asked is gone: its answer has no one to go to.
-    if (document != document_) return;
+void HostBridge::answer(const QString& document, int id, bool ok, const QByteArray& utf8, qint64 units) {
+    // The document that asked is gone, or the window shows another origin's
+    // page, which must never hear our answers: nobody to go to.
+    if (!answerable(document)) return;
     if (utf8.size() <= kInlineAnswerBytes) {
         // QString::fromUtf8 would drop a leading byte-order mark, which is part of a file's text.
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        emit answered(document, id, ok, decode(utf8), QString());
+        emit answered(document, id, ok, decode(utf8), QString(), -1);
         return;
     }
     // The page's decoder takes a leading byte-order mark away; a file's own one stays.
     static const QByteArray bom("\xEF\xBB\xBF");
+    if (units < 0) units = utf16_units(utf8);
     emit answered(document, id, ok, QString(),
-                  AnswerTickets::instance().hold(this, utf8.startsWith(bom) ? bom + utf8 : utf8));
+                  AnswerTickets::instance().hold(this, utf8.startsWith(bom) ? bom + utf8 : utf8), units);
 }
 
 }  // namespace qoa::shell

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -82,21 +83,31 @@ public:
     // `args_json`; they are then taken from the page once, by that ticket.
     Q_INVOKABLE void invoke(const QString& document, int id, const QString& command, const QString& args_json,
                             bool bytes, const QString& upload);
+    // The document that called last is going (the window leaves our origin, its
+    // renderer ended): its pending arguments are lost, nothing held for it stays
+    // fetchable, and no answer reaches it or whatever the window shows next.
+    void forget_document();
 
 signals:
     // `document` echoes the caller's document token, so a reloaded page never
     // takes an answer meant for the document before it. value_json is a JSON
     // array holding the one answer value.
     void replied(const QString& document, int id, bool ok, const QString& value_json);
-    // A command's text: in `text`, or held for one fetch under `ticket` (text empty).
-    void answered(const QString& document, int id, bool ok, const QString& text, const QString& ticket);
+    // A command's text: in `text`, or held for one fetch under `ticket` (text
+    // empty), then `length` UTF-16 units long once decoded.
+    void answered(const QString& document, int id, bool ok, const QString& text, const QString& ticket,
+                  qint64 length);
 
 private:
     // Calls carry their document's token; a new one means the old document is
     // gone, and nothing held for it stays fetchable. (Load signals cannot tell:
     // a reload during the first load sends none.)
     void note_document(const QString& document);
-    void answer(const QString& document, int id, bool ok, const QByteArray& utf8);
+    // True while `document` may still be answered: the one that called last, not
+    // forgotten, and shown as our own origin.
+    bool answerable(const QString& document) const;
+    // `units`: the text's length in UTF-16 units, counted only when it is held for a fetch.
+    void answer(const QString& document, int id, bool ok, const QByteArray& utf8, qint64 units = -1);
 
     App& app_;
     QPointer<MainWindow> window_;
@@ -110,10 +121,13 @@ private:
         std::optional<QVariantList> parts;
     };
     void take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload);
+    // Ends the wait for that upload: its arguments are lost.
+    static void release(const std::shared_ptr<Upload>& upload);
     // Ends every wait for an upload that will never come.
     void release_uploads();
 
-    QString document_;  // token of the document that called last
+    QString document_;         // token of the document that called last
+    QSet<QString> forgotten_;  // tokens of documents gone, never answered again
     std::vector<std::shared_ptr<Upload>> uploads_;
     CommandQueue queue_;  // last member: joined first, while the rest still stands
 };

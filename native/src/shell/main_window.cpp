@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -30,6 +31,17 @@ void Page::triggerAction(WebAction action, bool checked) {
         return;
     }
     QWebEnginePage::triggerAction(action, checked);
+}
+
+bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+    if (is_main_frame) emit main_frame_navigation(url);
+    return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+}
+
+static bool is_own_origin(const QUrl& u) {
+    return u.scheme() == QLatin1String(kPageScheme.data(), kPageScheme.size()) &&
+           u.host() == QLatin1String(kPageHost.data(), kPageHost.size()) && u.port() == -1 &&
+           u.userInfo().isEmpty();
 }
 
 static QWidget* box_parent(QWebEnginePage* page) {
@@ -94,27 +106,50 @@ MainWindow::MainWindow(App& app, const QString& label) {
     page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     page_->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
 
-    QUrl url;
-    url.setScheme(QString::fromLatin1(kPageScheme.data(), kPageScheme.size()));
-    url.setHost(QString::fromLatin1(kPageHost.data(), kPageHost.size()));
-    url.setPath(QStringLiteral("/") + QString::fromStdString(win.page));
-    page_->load(url);
+    // Our answers are for our page alone. From the moment the window sets out
+    // for another origin the document that asked is as good as gone: a page of
+    // elsewhere hears nothing of the channel's answers, and a wait for the old
+    // page's arguments ends.
+    connect(page_, &Page::main_frame_navigation, this, [this](const QUrl& url) {
+        if (is_own_origin(url)) return;
+        leaving_origin_ = true;
+        bridge_->forget_document();
+    });
+    connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        leaving_origin_ = !is_own_origin(url);
+        if (leaving_origin_) bridge_->forget_document();
+    });
+    // A navigation away that never came to anything (a download) leaves our page where it was.
+    connect(page_, &QWebEnginePage::loadFinished, this, [this] {
+        if (is_own_origin(page_->url())) leaving_origin_ = false;
+    });
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this, &MainWindow::page_gone);
+
+    home_.setScheme(QString::fromLatin1(kPageScheme.data(), kPageScheme.size()));
+    home_.setHost(QString::fromLatin1(kPageHost.data(), kPageHost.size()));
+    home_.setPath(QStringLiteral("/") + QString::fromStdString(win.page));
+    page_->load(home_);
+}
+
+void MainWindow::page_gone(QWebEnginePage::RenderProcessTerminationStatus status) {
+    bridge_->forget_document();
+    // A blank window is no state for a patient session: after a crash our page comes back.
+    if (status != QWebEnginePage::NormalTerminationStatus)
+        QTimer::singleShot(0, this, [this] {
+            if (page_) page_->load(home_);
+        });
 }
 
 MainWindow::~MainWindow() {
     // The page goes before its profile, and the channel with it.
     if (view_) view_->setPage(nullptr);
+    // Whatever the page signals while it goes is not for a window half gone.
+    if (page_) disconnect(page_, nullptr, this, nullptr);
     delete page_;
     page_ = nullptr;
 }
 
-bool MainWindow::shows_own_origin() const {
-    if (!page_) return false;
-    const QUrl u = page_->url();
-    return u.scheme() == QLatin1String(kPageScheme.data(), kPageScheme.size()) &&
-           u.host() == QLatin1String(kPageHost.data(), kPageHost.size()) && u.port() == -1 &&
-           u.userInfo().isEmpty();
-}
+bool MainWindow::shows_own_origin() const { return page_ && !leaving_origin_ && is_own_origin(page_->url()); }
 
 void MainWindow::bring_forward() {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);  // back to maximised if it was

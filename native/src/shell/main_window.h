@@ -32,8 +32,11 @@ public:
 
 signals:
     void reload_requested();
+    // A navigation of the main frame is about to start.
+    void main_frame_navigation(const QUrl& url);
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
     void javaScriptAlert(const QUrl& origin, const QString& msg) override;
     bool javaScriptConfirm(const QUrl& origin, const QString& msg) override;
     bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& default_value,
@@ -49,7 +52,8 @@ public:
     QString label() const { return objectName(); }
     QWebEngineView* view() const { return view_; }
     Page* page() const { return page_; }
-    // True while the page shown is one of our origin (the only one with a host object).
+    // True while the page shown is one of our origin (the only one with a host
+    // object) and the window is not on its way to another origin.
     bool shows_own_origin() const;
     // Restores the window when minimised, raises and activates it.
     void bring_forward();
@@ -58,6 +62,10 @@ public:
     void set_reload_question(QMessageBox* box) { reload_question_ = box; }
 
 private:
+    void page_gone(QWebEnginePage::RenderProcessTerminationStatus status);
+
+    QUrl home_;  // our page, where the window starts
+    bool leaving_origin_ = false;
     QAction* reload_action_ = nullptr;
     QPointer<QMessageBox> reload_question_;
     QWebEngineView* view_ = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,9 @@ void write_report(const std::string& text);
 // Points standard error (and so every child process's) at the null device.
 void silence_stderr();
 
-// Session end and service stop signals end the event loop with code 0.
-void watch_end_signals(QApplication& app);
+// Session end and service stop signals (SIGTERM, SIGINT, SIGHUP) call
+// `on_end` on the main thread, each time one arrives.
+void watch_end_signals(QApplication& app, std::function<void()> on_end);
 
 // Gives the focus to a top-level window that the user asked for from outside
 // (a second start), where Qt's own request carries an old timestamp that the

@@ -79,13 +79,13 @@ void silence_stderr() {
     g_report_fd = keep;
 }
 
-void watch_end_signals(QApplication& app) {
+void watch_end_signals(QApplication& app, std::function<void()> on_end) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
     auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [on_end = std::move(on_end)] {
         char c;
         [[maybe_unused]] ssize_t n = ::read(g_signal_pipe[0], &c, 1);
-        QCoreApplication::exit(0);
+        on_end();
     });
     struct sigaction sa {};
     sa.sa_handler = on_end_signal;

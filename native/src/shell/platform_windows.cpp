@@ -62,7 +62,7 @@ void silence_stderr() {
 }
 
 // A GUI program gets no console signals; the session end arrives as a close request.
-void watch_end_signals(QApplication&) {}
+void watch_end_signals(QApplication&, std::function<void()>) {}
 
 // Qt's own activation is what the system allows here, once the later start
 // has allowed it (below).

@@ -193,3 +193,40 @@ TEST(CloseQuestion, CanBeAnsweredWhileAPageAlertIsOpen) {
     EXPECT_TRUE(alert_still_open);
     EXPECT_TRUE(alert_window_modal);
 }
+
+TEST(CloseQuestion, TheWindowSystemsQuitAsksNothingAndWaitsForThePagesWrites) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    const std::filesystem::path history = home.root / "Documents" / "QOA" / "qoa_historico.json";
+    constexpr int kChars = 8 << 20;
+    bool asked = false;
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = main_window(app)->page();
+        script
+            .then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("write queued, page busy", [&, page] {
+                // The large argument stays in the busy page when the quit comes.
+                page->runJavaScript(QStringLiteral(
+                                        "window.__NATIVO__.core.invoke('salvar_historico_json', "
+                                        "{ caminho: '%1', conteudo: 'h'.repeat(%2) });"
+                                        "setTimeout(() => { for (const end = Date.now() + 2000; Date.now() < end;); }, 0);")
+                                        .arg(QString::fromStdString(history.string()))
+                                        .arg(kChars));
+                return true;
+            })
+            .then("quit", [] {
+                QCoreApplication::quit();
+                return true;
+            })
+            .then("ended by the quit", [&] {
+                if (!boxes_titled(kTitle).empty()) asked = true;
+                return false;
+            });
+        script.start(20000);
+    };
+    EXPECT_EQ(run_app(seams), 0) << "failed at: " << script.failed_step;
+    EXPECT_FALSE(asked);
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(history, ec), std::uintmax_t(kChars)) << ec.message();
+}

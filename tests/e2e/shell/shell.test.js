@@ -1,6 +1,7 @@
 // The real application: page served from the embedded assets, host object
 // round trips with their exact texts, files where they belong, storage kept.
 const fs = require('fs');
+const http = require('http');
 const path = require('path');
 const { test, expect } = require('../support/app');
 
@@ -141,6 +142,91 @@ test.describe('host object', () => {
     const { page } = await launchApp();
     await page.goto('data:text/html,<p>fora</p>');
     expect(await page.evaluate(() => typeof window.__NATIVO__)).toBe('undefined');
+  });
+});
+
+// A page of another origin that takes part on the channel's transport, when it
+// finds one, as a client would (asking for the objects, listening to every
+// signal), and records every message it receives.
+const LISTENING_PAGE = `<!doctype html><meta charset="utf-8"><p>fora</p><script>
+window.recorded = [];
+var transport = window.qt && qt.webChannelTransport;
+var waiting = {};
+var nextId = 1000;
+if (transport) {
+  transport.onmessage = function (m) {
+    var data = typeof m.data === 'string' ? JSON.parse(m.data) : m.data;
+    window.recorded.push(data);
+    if (data.type === 10 && waiting[data.id]) { waiting[data.id](data.data); delete waiting[data.id]; }
+  };
+}
+// Resolves once the channel has answered this page's own request: whatever it
+// sent before has arrived by then.
+window.ping = function () {
+  if (!transport) return Promise.resolve(null);
+  return new Promise(function (resolve) {
+    var id = ++nextId;
+    waiting[id] = resolve;
+    transport.send(JSON.stringify({ type: 3, id: id }));
+  });
+};
+var methods = {};
+window.ping().then(function (objects) {
+  if (!objects || !objects.host) return;
+  objects.host.methods.forEach(function (m) { methods[m[0]] = m[1]; });
+  objects.host.signals.forEach(function (s) {
+    transport.send(JSON.stringify({ type: 7, object: 'host', signal: s[1] }));
+  });
+});
+// Calls the host object's methods itself, with a token of its own.
+window.callHost = function () {
+  if (!transport) return;
+  transport.send(JSON.stringify({ type: 6, object: 'host', method: methods.invoke, id: ++nextId,
+    args: ['fora', 1, 'get_ai_key', '{}', false, ''] }));
+  transport.send(JSON.stringify({ type: 6, object: 'host', method: methods.call, id: ++nextId,
+    args: ['fora', 2, 'path', 'documentDir', 'null'] }));
+};
+</script>`;
+
+test.describe('our page only', () => {
+  test('a page of another origin shown in the window hears none of the answers pending', async ({ launchApp }) => {
+    const key = 'k'.repeat(39);
+    const app = await launchApp({ settings: { aiKey: key } });
+    const patient = 'Ana Lúcia de Souza, CPF 123.456.789-09';
+    const ficha = path.join(app.documents, 'ficha.json');
+    fs.writeFileSync(ficha, JSON.stringify({ nome: patient }));
+    const last = path.join(app.desktop, 'ultimo.json');
+    // Large reads keep the command queue busy for a while after the window has
+    // moved on; the answers queued behind them come only then.
+    const bigFiles = [0, 1, 2].map((i) => path.join(app.documents, `grande${i}.json`));
+    for (const file of bigFiles) fs.writeFileSync(file, 'x'.repeat(60 << 20));
+    const server = http.createServer((req, res) => {
+      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      res.end(LISTENING_PAGE);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    try {
+      await app.page.evaluate(([bigFiles, ficha, last, big]) => {
+        const invoke = window.__NATIVO__.core.invoke;
+        for (const caminho of bigFiles) invoke('ler_arquivo', { caminho });
+        for (let i = 0; i < 2; i++) invoke('salvar_resultados', { nomeArquivo: `grande${i}.json`, conteudo: big });
+        invoke('ler_arquivo', { caminho: ficha });
+        invoke('get_ai_key', {});
+        invoke('salvar_resultados', { nomeArquivo: last, conteudo: 'ok' });  // runs after all of them
+      }, [bigFiles, ficha, last, 'x'.repeat(100_000)]);
+      await app.page.goto(`http://127.0.0.1:${server.address().port}/fora.html`);
+      expect(await app.page.evaluate(() => typeof window.__NATIVO__)).toBe('undefined');
+      await expect.poll(() => fs.existsSync(last), { timeout: 30_000 }).toBe(true);
+      // Nor does anything it asks for itself come back to it.
+      await app.page.evaluate(() => window.ping().then(() => window.callHost()).then(() => window.ping()));
+
+      const recorded = await app.page.evaluate(() => window.ping().then(() => JSON.stringify(window.recorded)));
+      expect(recorded).not.toContain(key);
+      expect(recorded).not.toContain('Ana L');
+      expect(JSON.parse(recorded).filter((m) => m.type === 1)).toEqual([]);  // no signal at all
+    } finally {
+      server.close();
+    }
   });
 });
 

@@ -142,3 +142,107 @@ test.describe('large files', () => {
     expect(fs.readFileSync(file + '.novo').equals(fs.readFileSync(file))).toBe(true);
   });
 });
+
+test.describe('answers checked on arrival', () => {
+  // What can befall a large answer on its way into the page: a text too long
+  // for a string arrives empty, and a fetch may fail.
+  const faults = [
+    ['arrives one unit short', 'short'],
+    ['arrives empty', 'empty'],
+    ['cannot be fetched', 'failed'],
+  ];
+  test('a read that does not reach the page whole is refused, never answered shorter', async ({ launchApp }) => {
+    const app = await launchApp();
+    const file = path.join(app.desktop, 'historico.json');
+    fs.writeFileSync(file, large(MIXED, 200_000));
+    for (const [label, fault] of faults) {
+      const read = await app.page.evaluate(async ([caminho, fault]) => {
+        const proto = XMLHttpRequest.prototype;
+        const text = Object.getOwnPropertyDescriptor(proto, 'responseText');
+        const open = proto.open;
+        if (fault === 'failed') proto.open = function (method, url) { return open.call(this, method, url + '0'); };
+        else Object.defineProperty(proto, 'responseText', {
+          configurable: true,
+          get() { const t = text.get.call(this); return fault === 'short' ? t.slice(0, -1) : ''; },
+        });
+        try {
+          return { ok: true, value: await window.__NATIVO__.core.invoke('ler_arquivo', { caminho }) };
+        } catch (err) {
+          return { ok: false, value: err };
+        } finally {
+          proto.open = open;
+          Object.defineProperty(proto, 'responseText', text);
+        }
+      }, [file, fault]);
+      expect(read, label).toEqual({ ok: false, value: 'Erro ao ler: the file did not reach the page whole' });
+    }
+    // Nothing of the faults stays behind.
+    const whole = await invoke(app.page, 'ler_arquivo', { caminho: file });
+    expect(whole.ok).toBe(true);
+    expect(whole.value === fs.readFileSync(file, 'utf8')).toBe(true);
+  });
+});
+
+// Pids of the renderer processes under `pid`: those its zygotes forked (a
+// forked process keeps the zygote's command line).
+function rendererPids(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const cmdline = (p) => { try { return fs.readFileSync(`/proc/${p}/cmdline`, 'utf8'); } catch { return ''; } };
+  const found = [];
+  const walk = (p, underZygote) => {
+    for (const child of children.get(p) || []) {
+      const line = cmdline(child);
+      if (line.includes('--type=renderer') || underZygote) found.push(child);
+      walk(child, line.includes('--type=zygote'));
+    }
+  };
+  walk(pid, false);
+  return found;
+}
+
+const answersWithin = (page, ms, work) => Promise.race([
+  page.evaluate(work),
+  new Promise((resolve) => setTimeout(() => resolve('no answer'), ms)),
+]);
+
+test.describe('a renderer that ends', () => {
+  test('killed while a large write waits for its arguments: the page comes back and commands answer', async ({ launchApp }) => {
+    const key = 'k'.repeat(39);
+    const app = await launchApp({ settings: { aiKey: key } });
+    const lost = path.join(app.desktop, 'grande.json');
+    // The page hands its arguments over through TextEncoder: made to spin
+    // there, the renderer holds them for good once the native side asks.
+    await app.page.evaluate(([nomeArquivo, conteudo]) => {
+      TextEncoder.prototype.encode = function () { for (;;); };
+      window.__NATIVO__.core.invoke('salvar_resultados', { nomeArquivo, conteudo });
+    }, [lost, large(MIXED, 100_000)]);
+    await expect.poll(() => answersWithin(app.page, 500, () => 'free')).toBe('no answer');
+
+    const renderers = rendererPids(app.pid);
+    expect(renderers.length).toBeGreaterThan(0);
+    for (const pid of renderers) process.kill(pid, 'SIGKILL');
+
+    await app.reconnect();
+    await expect.poll(() => answersWithin(app.page, 2000, () => typeof window.__NATIVO__), { timeout: 30_000 })
+      .toBe('object');
+    expect(app.page.url()).toBe('qoa://localhost/index.html');
+    const small = path.join(app.desktop, 'pequeno.json');
+    expect(await answersWithin(app.page, 20_000, () => window.__NATIVO__.core.invoke('get_ai_key', {}))).toBe(key);
+    expect(await answersWithin(app.page, 20_000, () => window.__NATIVO__.core.invoke('salvar_resultados', {
+      nomeArquivo: 'pequeno.json', conteudo: '{"ok":true}',
+    }))).toBe(small);
+    expect(fs.readFileSync(small, 'utf8')).toBe('{"ok":true}');
+    expect(fs.existsSync(lost)).toBe(false);
+  });
+});

@@ -18,6 +18,9 @@
 //                   new page afterwards
 //     await app.close()     ends it (also done after each test); resolves with
 //                   { code, signal }
+//     app.exited    resolves with { code, signal } once the process has ended by itself
+//     await app.reconnect() connects to the running process again (after its
+//                   renderer was killed, say); app.page is its page afterwards
 //   });
 //
 // options:
@@ -95,8 +98,18 @@ async function waitForEndpoint(port, proc, timeoutMs) {
   throw new Error('qoa did not open its remote-debugging endpoint in time');
 }
 
+async function connect(state) {
+  state.browser = await chromium.connectOverCDP(`http://127.0.0.1:${state.port}`, { noDefaults: true });
+  const pages = state.browser.contexts().flatMap((c) => c.pages());
+  const page = pages.find((p) => p.url().startsWith('qoa://'));
+  if (!page) throw new Error('the main window page was not found');
+  await page.waitForLoadState('load');
+  state.page = page;
+}
+
 async function start(state) {
   const port = await freePort();
+  state.port = port;
   const env = {
     PATH: process.env.PATH,
     LANG: 'pt_BR.UTF-8',
@@ -117,12 +130,7 @@ async function start(state) {
   state.exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
   state.proc = proc;
   await waitForEndpoint(port, proc, 30_000);
-  state.browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
-  const pages = state.browser.contexts().flatMap((c) => c.pages());
-  const page = pages.find((p) => p.url().startsWith('qoa://'));
-  if (!page) throw new Error('the main window page was not found');
-  await page.waitForLoadState('load');
-  state.page = page;
+  await connect(state);
 }
 
 async function stop(state) {
@@ -158,6 +166,12 @@ const test = base.test.extend({
         stderr: () => state.stderrText,
         get env() { return state.env; },
         get pid() { return state.proc ? state.proc.pid : null; },
+        get exited() { return state.exited; },
+        reconnect: async () => {
+          await state.browser.close().catch(() => {});
+          await waitForEndpoint(state.port, state.proc, 30_000);
+          await connect(state);
+        },
         close: () => stop(state),
         restart: async () => {
           const result = await stop(state);

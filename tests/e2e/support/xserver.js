@@ -8,6 +8,7 @@
 //   await x.waitForWindow('QOA 2.3')     // that window, once it is mapped
 //   await x.focus()                      // id of the focused top-level window
 //   await x.activate(id), x.unfocus()    // what a window manager would do on a click
+//   await x.close(id)                    // a close request, as from the title bar's button
 //   await x.shot()                       // the screen as a PNG buffer
 //   await x.stop();
 const { execFile, spawn } = require('child_process');
@@ -82,6 +83,7 @@ async function startX({ width = 1280, height = 900 } = {}) {
     key: (...keys) => xwin('key', ...keys),
     unfocus: () => xwin('unfocus'),
     activate: (id) => xwin('activate', id),
+    close: (id) => xwin('close', id),
     focus: async () => (await xwin('focus')).trim(),
     windows: async () => (await xwin('windows')).split('\n').filter(Boolean).map((line) => {
       const cut = line.indexOf(' ');

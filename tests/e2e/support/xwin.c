@@ -7,6 +7,7 @@
  *   xwin focus                  the id of the top-level window that holds the focus
  *   xwin unfocus                gives the focus to no window
  *   xwin activate ID            gives the focus to that window (there is no window manager)
+ *   xwin close ID               asks that window to close, as a title bar's close button does
  *   xwin shot FILE              the whole screen as a binary PPM
  *
  * libXtst comes with Chromium's dependencies; its one function is declared here.
@@ -93,6 +94,17 @@ int main(int argc, char **argv) {
     XSync(dpy, False);
   } else if (!strcmp(argv[1], "activate") && argc > 2) {
     XSetInputFocus(dpy, (Window)strtoul(argv[2], NULL, 16), RevertToParent, CurrentTime);
+    XSync(dpy, False);
+  } else if (!strcmp(argv[1], "close") && argc > 2) {
+    XEvent e;
+    memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = (Window)strtoul(argv[2], NULL, 16);
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, e.xclient.window, False, NoEventMask, &e);
     XSync(dpy, False);
   } else if (!strcmp(argv[1], "shot") && argc > 2) {
     Window r = DefaultRootWindow(dpy);

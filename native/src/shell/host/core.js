@@ -16,6 +16,20 @@ var documentToken = randomToken();
 var Xhr = window.XMLHttpRequest;
 var answerBase = location.protocol + '//' + location.host + '/__nativo/';
 
+// Commands sent and not yet answered. Before the program ends the native side
+// asks for this count and waits until it is 0, so no write the page has sent
+// is left behind.
+var commandsOpen = 0;
+Object.defineProperty(window, '__nativoPendentes', {
+  value: function () { return commandsOpen; },
+});
+function counted(promise) {
+  commandsOpen++;
+  var done = function () { commandsOpen--; };
+  promise.then(done, done);
+  return promise;
+}
+
 function settle(id, ok, value) {
   var entry = pending[id];
   if (!entry) return;
@@ -24,15 +38,25 @@ function settle(id, ok, value) {
   else entry.reject(value);
 }
 
-// A large answer waits natively under a one-time ticket and comes as plain text.
-function fetchAnswer(id, ok, ticket) {
+// What a read gives when the page could not take the file's text whole.
+var READ_NOT_WHOLE = 'Erro ao ler: the file did not reach the page whole';
+
+// A large answer waits natively under a one-time ticket and comes as plain
+// text of `length` UTF-16 units. A text that arrives shorter (a string too long
+// for the page comes as an empty one) is never taken for the answer.
+function fetchAnswer(id, ok, ticket, length) {
+  var lost = pending[id].command === 'ler_arquivo' ? READ_NOT_WHOLE : 'host answer lost';
   var xhr = new Xhr();
   xhr.open('GET', answerBase + ticket);
   // Decoded as it arrives; the native side doubles a leading byte-order mark,
   // since the decoder takes one away.
   xhr.overrideMimeType('text/plain; charset=utf-8');
-  xhr.onload = function () { settle(id, ok, xhr.responseText); };
-  xhr.onerror = function () { settle(id, false, 'host answer lost'); };
+  xhr.onload = function () {
+    var text = xhr.responseText;
+    if (text.length === length) settle(id, ok, text);
+    else settle(id, false, lost);
+  };
+  xhr.onerror = function () { settle(id, false, lost); };
   xhr.send();
 }
 
@@ -77,20 +101,21 @@ var bridgeReady = new Promise(function (resolve) {
       if (token !== documentToken || !pending[id]) return;
       settle(id, ok, JSON.parse(valueJson)[0]);
     });
-    bridge.answered.connect(function (token, id, ok, text, ticket) {
+    bridge.answered.connect(function (token, id, ok, text, ticket, length) {
       if (token !== documentToken || !pending[id]) return;
-      if (ticket) fetchAnswer(id, ok, ticket);
+      if (ticket) fetchAnswer(id, ok, ticket, length);
       else settle(id, ok, text);
     });
     resolve(bridge);
   });
 });
 
-function track(send) {
+// `command`: the page command's name, or null for a call of a shell facility.
+function track(send, command) {
   return bridgeReady.then(function (bridge) {
     return new Promise(function (resolve, reject) {
       var id = ++nextId;
-      pending[id] = { resolve: resolve, reject: reject };
+      pending[id] = { resolve: resolve, reject: reject, command: command };
       send(bridge, id);
     });
   });
@@ -106,7 +131,7 @@ function hostCall(facility, operation, args) {
   }
   return track(function (bridge, id) {
     bridge.call(documentToken, id, facility, operation, argsJson === undefined ? 'null' : argsJson);
-  });
+  }, null);
 }
 
 function isRawBytes(value) {
@@ -119,7 +144,7 @@ var host = {
     invoke: function (cmd, args) {
       var name = String(cmd);
       if (isRawBytes(args)) {
-        return track(function (bridge, id) { bridge.invoke(documentToken, id, name, '', true, ''); });
+        return counted(track(function (bridge, id) { bridge.invoke(documentToken, id, name, '', true, ''); }, name));
       }
       var json;
       var split = null;
@@ -131,12 +156,12 @@ var host = {
       }
       if (json === undefined) json = 'null';
       var upload = split || json.length >= LARGE_CHARS ? { json: json, texts: split ? split.texts : [] } : null;
-      return track(function (bridge, id) {
+      return counted(track(function (bridge, id) {
         if (!upload) return bridge.invoke(documentToken, id, name, json, false, '');
         var ticket = randomToken();
         uploads[ticket] = upload;
         bridge.invoke(documentToken, id, name, '', false, ticket);
-      });
+      }, name));
     },
   },
   path: {

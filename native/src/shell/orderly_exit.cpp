@@ -1,0 +1,111 @@
+#include "shell/orderly_exit.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QSessionManager>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include "shell/main_window.h"
+
+namespace qoa::shell {
+
+namespace {
+
+// Asked of the page again this often while commands are open.
+constexpr int kAskAgainMs = 20;
+// The host object's count of commands sent and not yet answered; 0 where there is none.
+const char kOpenCommands[] =
+    "typeof window.__nativoPendentes === 'function' ? window.__nativoPendentes() : 0";
+
+class SettleWatch : public QObject {
+public:
+    SettleWatch(MainWindow* window, std::function<void()> settled)
+        : QObject(QCoreApplication::instance()), window_(window), settled_(std::move(settled)) {}
+
+    void start(int limit_ms) {
+        QTimer::singleShot(limit_ms, this, [this] { finish(); });
+        if (window_ && window_->page()) {
+            connect(window_->page(), &QWebEnginePage::renderProcessTerminated, this, [this] { finish(); });
+            connect(window_, &QObject::destroyed, this, [this] { finish(); });
+        }
+        ask();
+    }
+
+private:
+    void ask() {
+        if (done_) return;
+        // Nothing more can come from a page that is not ours or not there.
+        if (!window_ || !window_->page() || !window_->shows_own_origin()) return finish();
+        // Answered once the page is free: a busy page is waited for, not skipped.
+        window_->page()->runJavaScript(QString::fromLatin1(kOpenCommands), QWebEngineScript::MainWorld,
+                                       [self = QPointer<SettleWatch>(this)](const QVariant& open) {
+                                           if (!self || self->done_) return;
+                                           if (open.toInt() <= 0) return self->finish();
+                                           QTimer::singleShot(kAskAgainMs, self, [self] { self->ask(); });
+                                       });
+    }
+
+    void finish() {
+        if (done_) return;
+        done_ = true;
+        deleteLater();
+        settled_();
+    }
+
+    QPointer<MainWindow> window_;
+    std::function<void()> settled_;
+    bool done_ = false;
+};
+
+// Waits in place, for a caller that must not return before the commands have settled.
+void settle_in_place(MainWindow* window) {
+    QEventLoop loop;
+    bool settled = false;
+    when_commands_settled(window, kCommandsSettleLimitMs, [&] {
+        settled = true;
+        loop.quit();
+    });
+    if (!settled) loop.exec();
+}
+
+class QuitFilter : public QObject {
+public:
+    QuitFilter(QApplication& app, std::function<MainWindow*()> main_window)
+        : QObject(&app), main_window_(std::move(main_window)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Left to Qt, a quit would ask every window to close, and ours asks the close question.
+        if (event->type() != QEvent::Quit || watched != QCoreApplication::instance()) return false;
+        exit_when_commands_settled(main_window_());
+        return true;
+    }
+
+private:
+    std::function<MainWindow*()> main_window_;
+};
+
+}  // namespace
+
+void when_commands_settled(MainWindow* window, int limit_ms, std::function<void()> settled) {
+    auto* watch = new SettleWatch(window, std::move(settled));
+    watch->start(limit_ms);
+}
+
+void exit_when_commands_settled(MainWindow* window) {
+    // Marks this application as on its way out (a later one in the same process starts afresh).
+    static QPointer<QObject> leaving;
+    if (leaving) return;
+    leaving = new QObject(QCoreApplication::instance());
+    if (window) window->hide();
+    when_commands_settled(window, kCommandsSettleLimitMs, [] { QCoreApplication::exit(0); });
+}
+
+void route_quit_through_settling(QApplication& app, std::function<MainWindow*()> main_window) {
+    app.installEventFilter(new QuitFilter(app, main_window));
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [main_window](QSessionManager&) { settle_in_place(main_window()); }, Qt::DirectConnection);
+}
+
+}  // namespace qoa::shell

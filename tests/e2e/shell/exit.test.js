@@ -1,0 +1,70 @@
+// Leaving the program never drops what the page has sent: large history and
+// PDF writes queued while the page is busy, then "Sair" or an end signal, and
+// the program ends with 0 once every file is written whole.
+const fs = require('fs');
+const path = require('path');
+const { test, expect } = require('../support/app');
+const { startX } = require('../support/xserver');
+
+const MAIN_TITLE = 'QOA 2.3 — Qoavelta';
+const CLOSE_TITLE = 'QOA 2.3 — Fechar';
+const HISTORY_UNIT = 'Paciente "Ana Lúcia" ção 🏁 {"taxa": 83.4}\n';
+const HISTORY_CHARS = 24 << 20;
+const PDF_BYTES = 16 << 20;
+const pdfByte = (i) => (i * 7919 + (i >> 8)) & 0xff;
+
+// Queues the writes, then keeps the page busy, so their large arguments are
+// still in the page when the end comes.
+async function queueWritesThenBusy(app, busyMs) {
+  const caminho = path.join(app.documents, 'QOA', 'qoa_historico.json');
+  await app.page.evaluate(([caminho, unit, chars, pdfBytes, busy]) => {
+    const bytes = new Uint8Array(pdfBytes);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7919 + (i >> 8)) & 0xff;
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    const invoke = window.__NATIVO__.core.invoke;
+    invoke('salvar_historico_json', { caminho, conteudo: unit.repeat(Math.ceil(chars / unit.length)) });
+    invoke('salvar_pdf_desktop', { nomeArquivo: 'laudo.pdf', dataUrl: 'data:application/pdf;base64,' + btoa(binary) });
+    invoke('salvar_resultados', { nomeArquivo: 'QOA_resultados.json', conteudo: '{"ok":true}' });
+    setTimeout(() => { for (const end = Date.now() + busy; Date.now() < end;); }, 0);
+  }, [caminho, HISTORY_UNIT, HISTORY_CHARS, PDF_BYTES, busyMs]);
+  return caminho;
+}
+
+function expectFilesWhole(app, historyPath) {
+  const history = HISTORY_UNIT.repeat(Math.ceil(HISTORY_CHARS / HISTORY_UNIT.length));
+  expect(fs.readFileSync(historyPath).equals(Buffer.from(history, 'utf8')), 'history').toBe(true);
+  const pdf = Buffer.alloc(PDF_BYTES);
+  for (let i = 0; i < pdf.length; i++) pdf[i] = pdfByte(i);
+  expect(fs.readFileSync(path.join(app.documents, 'QOA', 'laudo.pdf')).equals(pdf), 'PDF').toBe(true);
+  expect(fs.readFileSync(path.join(app.desktop, 'QOA_resultados.json'), 'utf8')).toBe('{"ok":true}');
+}
+
+test.describe('leaving with writes pending', () => {
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    test(`${signal} waits until every write is whole, then exits with 0`, async ({ launchApp }) => {
+      const app = await launchApp();
+      const historyPath = await queueWritesThenBusy(app, 3000);
+      process.kill(app.pid, signal);
+      expect(await app.exited).toEqual({ code: 0, signal: null });
+      expectFilesWhole(app, historyPath);
+    });
+  }
+
+  test('"Sair" waits until every write is whole, then exits with 0', async ({ launchApp }) => {
+    const x = await startX();
+    try {
+      const app = await launchApp({ env: x.env });
+      const main = await x.waitForWindow(MAIN_TITLE);
+      const historyPath = await queueWritesThenBusy(app, 3000);
+      await x.close(main.id);
+      const question = await x.waitForWindow(CLOSE_TITLE);
+      await x.activate(question.id);
+      await x.key('shift+Tab', 'space');  // from Cancelar, the default, to Sair
+      expect(await app.exited).toEqual({ code: 0, signal: null });
+      expectFilesWhole(app, historyPath);
+    } finally {
+      await x.stop();
+    }
+  });
+});
