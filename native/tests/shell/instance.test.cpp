@@ -76,6 +76,36 @@ HandOver run_until_a_later_start_hands_over() {
     return out;
 }
 
+// Runs the program in this process until its page has loaded. Gives back
+// run_app's code (7 when the page came up) and what went to standard error.
+struct StartedAlone {
+    int code = -1;
+    std::string err;
+    std::string failed_step;
+};
+StartedAlone run_until_the_page_loads() {
+    StartedAlone out;
+    Script script;
+    StartupSeams seams;
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = app.window_by_label("main")->page();
+        script.then("page loaded", [page] {
+            if (page->title().isEmpty()) return false;
+            QCoreApplication::exit(7);
+            return true;
+        });
+        script.start();
+    };
+    ::testing::internal::CaptureStderr();
+    out.code = run_app(seams);
+    out.err = ::testing::internal::GetCapturedStderr();
+    out.failed_step = script.failed_step;
+    return out;
+}
+
+// The line of a start that goes on without the lock.
+constexpr char kWithoutLock[] = "qoa: starting without the one-instance lock: ";
+
 // XDG_RUNTIME_DIR unset, as in a session without one. Qt then falls back on
 // runtime-<user> in the temporary folder, here one of the home's own (TMPDIR, put
 // back afterwards) so that nothing lands in the machine's /tmp.
@@ -151,22 +181,9 @@ TEST(SingleInstance, WithoutAFolderForTheLockTheProgramStartsAndSaysSo) {
     const std::filesystem::path data = home.root / ".local/share/korvan/qoa";
     std::filesystem::create_directories(data);
     ASSERT_EQ(::chown(data.c_str(), kOtherUid, kOtherUid), 0);
-    Script script;
-    StartupSeams seams;
-    seams.after_setup = [&](App& app) {
-        QWebEnginePage* page = app.window_by_label("main")->page();
-        script.then("page loaded", [page] {
-            if (page->title().isEmpty()) return false;
-            QCoreApplication::exit(7);
-            return true;
-        });
-        script.start();
-    };
-    ::testing::internal::CaptureStderr();
-    const int code = run_app(seams);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 7) << script.failed_step;
-    EXPECT_NE(err.find("qoa: starting without the one-instance lock: "), std::string::npos) << err;
+    const StartedAlone run = run_until_the_page_loads();
+    EXPECT_EQ(run.code, 7) << run.failed_step;
+    EXPECT_NE(run.err.find(kWithoutLock), std::string::npos) << run.err;
 }
 
 // A folder at the lock's path that holds a file is somebody's: it stays as it is,
@@ -176,23 +193,10 @@ TEST(SingleInstance, AFolderWithAFileAtTheLocksPathStaysAndTheProgramStarts) {
     const std::filesystem::path kept = home.root / "com.korvan.qoa.lock" / "dentro" / "notas.txt";
     std::filesystem::create_directories(kept.parent_path());
     std::ofstream{kept} << "do usuario";
-    Script script;
-    StartupSeams seams;
-    seams.after_setup = [&](App& app) {
-        QWebEnginePage* page = app.window_by_label("main")->page();
-        script.then("page loaded", [page] {
-            if (page->title().isEmpty()) return false;
-            QCoreApplication::exit(7);
-            return true;
-        });
-        script.start();
-    };
-    ::testing::internal::CaptureStderr();
-    const int code = run_app(seams);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 7) << script.failed_step;
+    const StartedAlone run = run_until_the_page_loads();
+    EXPECT_EQ(run.code, 7) << run.failed_step;
     EXPECT_TRUE(std::filesystem::is_regular_file(kept));
-    EXPECT_NE(err.find("qoa: starting without the one-instance lock: "), std::string::npos) << err;
+    EXPECT_NE(run.err.find(kWithoutLock), std::string::npos) << run.err;
 }
 
 TEST(SingleInstance, ALaterStartBringsTheWindowForwardAndExitsWithZero) {
