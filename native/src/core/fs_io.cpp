@@ -73,11 +73,10 @@ bool random_tail(std::string_view s) {
     return true;
 }
 
-// A temporary file that a write of the target `base` made: nothing else has a name
-// of this form. Names that merely resemble the target's (".<base>.backup" and the
-// like) are the user's.
-bool is_leftover_of(std::string_view name, std::string_view base) {
-    const std::string prefix = temp_name_prefix(base);
+// A temporary file that a write of the target whose temp_name_prefix is `prefix`
+// made: nothing else has a name of this form. Names that merely resemble the
+// target's (".<base>.backup" and the like) are the user's.
+bool is_leftover_of(std::string_view name, std::string_view prefix) {
     return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix &&
            random_tail(name.substr(prefix.size()));
 }
@@ -214,7 +213,7 @@ IoOutcome write_in_place(const std::wstring& target, std::string_view data) {
 // separator or a drive's colon). A temporary file still being written is open
 // without sharing, so deleting it fails and it stays.
 void remove_leftovers(const std::wstring& dir, const std::wstring& base) {
-    const std::string base8 = to_utf8(base);
+    const std::string prefix = temp_name_prefix(to_utf8(base));
     WIN32_FIND_DATAW found;
     HANDLE f = FindFirstFileExW((dir + L"*").c_str(), FindExInfoBasic, &found,
                                 FindExSearchNameMatch, nullptr, 0);
@@ -222,7 +221,7 @@ void remove_leftovers(const std::wstring& dir, const std::wstring& base) {
     do {
         if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
-        if (is_leftover_of(to_utf8(found.cFileName), base8))
+        if (is_leftover_of(to_utf8(found.cFileName), prefix))
             DeleteFileW((dir + found.cFileName).c_str());
     } while (FindNextFileW(f, &found));
     FindClose(f);
@@ -359,9 +358,10 @@ constexpr int probe_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 void remove_leftovers(const std::string& dir, const std::string& base) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
+    const std::string prefix = temp_name_prefix(base);
     const int dfd = ::dirfd(d);
     while (const dirent* e = ::readdir(d)) {
-        if (!is_leftover_of(e->d_name, base)) continue;
+        if (!is_leftover_of(e->d_name, prefix)) continue;
         int fd = ::openat(dfd, e->d_name, probe_flags | O_NOFOLLOW);
         if (fd < 0) continue;
         struct stat st {};

@@ -27,26 +27,33 @@ namespace qoa::shell {
 class App;
 class MainWindow;
 
-// Answers one call of the page exactly once; later answers are dropped.
-class Reply {
+// Answers one call of the page exactly once; later answers are dropped. The
+// sink runs on whichever thread answers.
+template <class Value>
+class AnswerOnce {
 public:
-    using Sink = std::function<void(bool ok, const QJsonValue& value)>;
-    explicit Reply(Sink sink) : state_(std::make_shared<State>(State{std::move(sink), false})) {}
-    void resolve(const QJsonValue& value) const { send(true, value); }
-    void reject(const QString& text) const { send(false, text); }
+    using Sink = std::function<void(bool ok, Value value)>;
+    explicit AnswerOnce(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+    void resolve(Value value) const { send(true, std::move(value)); }
+    void reject(Value value) const { send(false, std::move(value)); }
 
 private:
     struct State {
+        explicit State(Sink s) : sink(std::move(s)) {}
         Sink sink;
-        bool done;
+        std::atomic<bool> done{false};
     };
-    void send(bool ok, const QJsonValue& value) const {
-        if (state_->done) return;
-        state_->done = true;
-        state_->sink(ok, value);
+    void send(bool ok, Value value) const {
+        if (state_->done.exchange(true)) return;
+        state_->sink(ok, std::move(value));
     }
     std::shared_ptr<State> state_;
 };
+
+// A call of a shell facility, answered with a JSON value (an error as its text).
+using Reply = AnswerOnce<QJsonValue>;
+// A page command, answered with a UTF-8 text.
+using CommandReply = AnswerOnce<std::string>;
 
 // A page call of a plugin's operation, already checked against the permission set.
 struct HostCall {
@@ -66,28 +73,6 @@ public:
     virtual void init(App& app) = 0;
     // Runs one operation of this plugin.
     virtual void call(App& app, HostCall call) = 0;
-};
-
-// Answers one page command exactly once with a UTF-8 text; later answers are
-// dropped. The sink runs on whichever thread answers.
-class CommandReply {
-public:
-    using Sink = std::function<void(bool ok, std::string text)>;
-    explicit CommandReply(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
-    void resolve(std::string text) const { send(true, std::move(text)); }
-    void reject(std::string text) const { send(false, std::move(text)); }
-
-private:
-    struct State {
-        explicit State(Sink s) : sink(std::move(s)) {}
-        Sink sink;
-        std::atomic<bool> done{false};
-    };
-    void send(bool ok, std::string text) const {
-        if (state_->done.exchange(true)) return;
-        state_->sink(ok, std::move(text));
-    }
-    std::shared_ptr<State> state_;
 };
 
 // A page command call handed to the command handler.

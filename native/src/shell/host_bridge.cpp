@@ -13,7 +13,6 @@
 
 #include "shell/app.h"
 #include "shell/main_window.h"
-#include "shell/permissions.h"
 
 namespace qoa::shell {
 
@@ -107,9 +106,7 @@ bool AnswerTickets::serve(QWebEngineUrlRequestJob* job) {
     const QString path = job->requestUrl().path();
     if (!path.startsWith(QLatin1String(kAnswerPathPrefix))) return false;
     // Only our own page asks for its answers, and each one once.
-    const QUrl from = job->initiator();
-    const bool ours = from.scheme() == QLatin1String(kPageScheme.data(), kPageScheme.size()) &&
-                      from.host() == QLatin1String(kPageHost.data(), kPageHost.size()) && from.port() == -1;
+    const bool ours = is_own_origin(job->initiator());
     auto it = held_.find(path.mid(int(sizeof kAnswerPathPrefix) - 1));
     if (!ours || job->requestMethod() != "GET" || it == held_.end()) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -221,15 +218,7 @@ void HostBridge::invoke(const QString& document, int id, const QString& command,
 
 void HostBridge::take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload) {
     static const QRegularExpression ticket_form(QStringLiteral("^[0-9a-f]{32}$"));
-    auto finish = [upload](std::optional<QVariantList> parts) {
-        {
-            std::lock_guard<std::mutex> lock(upload->mutex);
-            if (upload->done) return;
-            upload->parts = std::move(parts);
-            upload->done = true;
-        }
-        upload->arrived.notify_one();
-    };
+    auto finish = [upload](std::optional<QVariantList> parts) { deliver(upload, std::move(parts)); };
     QWebEnginePage* page = window_ ? window_->page() : nullptr;
     if (!page || !ticket_form.match(ticket).hasMatch()) return finish(std::nullopt);
     uploads_.push_back(upload);
@@ -245,13 +234,17 @@ void HostBridge::take_upload(const QString& ticket, const std::shared_ptr<Upload
                         });
 }
 
-void HostBridge::release(const std::shared_ptr<Upload>& upload) {
+void HostBridge::deliver(const std::shared_ptr<Upload>& upload, std::optional<QVariantList> parts) {
     {
         std::lock_guard<std::mutex> lock(upload->mutex);
+        if (upload->done) return;
+        upload->parts = std::move(parts);
         upload->done = true;
     }
     upload->arrived.notify_one();
 }
+
+void HostBridge::release(const std::shared_ptr<Upload>& upload) { deliver(upload, std::nullopt); }
 
 void HostBridge::release_uploads() {
     for (const auto& upload : uploads_) release(upload);

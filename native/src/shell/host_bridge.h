@@ -121,6 +121,8 @@ private:
         std::optional<QVariantList> parts;
     };
     void take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload);
+    // Ends the wait for that upload with what the page gave (none: nothing), once.
+    static void deliver(const std::shared_ptr<Upload>& upload, std::optional<QVariantList> parts);
     // Ends the wait for that upload: its arguments are lost.
     static void release(const std::shared_ptr<Upload>& upload);
     // Ends every wait for an upload that will never come.

@@ -38,7 +38,7 @@ bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is
     return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
 }
 
-static bool is_own_origin(const QUrl& u) {
+bool is_own_origin(const QUrl& u) {
     return u.scheme() == QLatin1String(kPageScheme.data(), kPageScheme.size()) &&
            u.host() == QLatin1String(kPageHost.data(), kPageHost.size()) && u.port() == -1 &&
            u.userInfo().isEmpty();

@@ -82,6 +82,9 @@ public:
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 };
 
+// True for a URL of our own origin (our scheme and host, no port, no user).
+bool is_own_origin(const QUrl& url);
+
 // The title of every native box the page opens without one.
 QString default_box_title();
 
