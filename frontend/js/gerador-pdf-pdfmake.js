@@ -229,31 +229,16 @@ function doisDigitos(n) {
     return (n < 10 ? '0' : '') + n;
 }
 
-// Bytes em UTF-8 de um ponto de código (metade de par substituto vira U+FFFD, 3 bytes).
-function bytesUtf8PontoRelatorio(ponto) {
-    var c = ponto.codePointAt(0);
-    if (c < 0x80) return 1;
-    if (c < 0x800) return 2;
-    if (c < 0x10000) return 3;
-    return 4;
-}
-
 // O nome inteiro do arquivo fica bem abaixo do limite do sistema (255 bytes em
 // UTF-8): a gravação nativa e o download passam por nomes temporários mais
 // longos, e um download repetido ganha " (1)". Acima disso as duas cópias
 // falhavam. O nome do paciente é cortado no fim, sem partir um caractere.
 var LIMITE_BYTES_NOME_ARQUIVO = 200;
 
+// O começo do nome que cabe em `limiteBytes` de UTF-8: encodeInto só escreve
+// caracteres inteiros (metade de par substituto vira U+FFFD, 3 bytes).
 function cortarNomeRelatorio(nome, limiteBytes) {
-    var usados = 0;
-    var saida = '';
-    for (var ponto of nome) {
-        var b = bytesUtf8PontoRelatorio(ponto);
-        if (usados + b > limiteBytes) break;
-        usados += b;
-        saida += ponto;
-    }
-    return saida;
+    return nome.slice(0, new TextEncoder().encodeInto(nome, new Uint8Array(Math.max(0, limiteBytes))).read);
 }
 
 // QOA2.3_<NOME>_<aaaammddhhmm>.pdf. Os caracteres que separam ou reservam caminhos
@@ -265,9 +250,10 @@ function nomeArquivoRelatorio(paciente, agora) {
     nome = nome.replace(/\s+/g, '_').replace(/[\\\/:*?"<>|\u0000-\u001f\u007f]/g, '_').toUpperCase();
     var carimbo = agora.getFullYear() + doisDigitos(agora.getMonth() + 1) + doisDigitos(agora.getDate()) +
         doisDigitos(agora.getHours()) + doisDigitos(agora.getMinutes());
-    var fixo = 'QOA2.3_' + '_' + carimbo + '.pdf';
-    nome = cortarNomeRelatorio(nome, LIMITE_BYTES_NOME_ARQUIVO - fixo.length);
-    return 'QOA2.3_' + nome + '_' + carimbo + '.pdf';
+    var prefixo = 'QOA2.3_';
+    var sufixo = '_' + carimbo + '.pdf';
+    nome = cortarNomeRelatorio(nome, LIMITE_BYTES_NOME_ARQUIVO - prefixo.length - sufixo.length);
+    return prefixo + nome + sufixo;
 }
 
 function classificarTaxaRelatorio(taxa) {

@@ -316,6 +316,17 @@ async function _lerHistoricoLeitor() {
     }
 }
 
+// A lista do histórico para quem vai usá-la agora; null (o operador já avisado)
+// quando o arquivo não pôde ser lido.
+async function _lerHistoricoOuAvisar() {
+    var lido = await _lerHistoricoLeitor();
+    if (_historicoIlegivel(lido.estado)) {
+        alert(_PREFIXO_ILEGIVEL + lido.erro);
+        return null;
+    }
+    return lido.lista;
+}
+
 async function carregarHistorico() {
     try {
         var lido = await _lerHistoricoDetalhado();
@@ -812,12 +823,8 @@ async function reimprimirPDF(indice) {
 }
 
 async function _reimprimir(indice) {
-    var lido = await _lerHistoricoLeitor();
-    if (_historicoIlegivel(lido.estado)) {
-        alert(_PREFIXO_ILEGIVEL + lido.erro);
-        return;
-    }
-    var hist = lido.lista;
+    var hist = await _lerHistoricoOuAvisar();
+    if (hist === null) return;
     var entrada = typeof indice === 'number' && indice >= 0 && indice < hist.length ? hist[indice] : null;
     if (!_eRegistro(entrada)) {
         alert('Registro não encontrado.');
@@ -986,12 +993,8 @@ function _oferecerDownload(buffer, nomeArquivo) {
 }
 
 async function exportarExcel() {
-    var lido = await _lerHistoricoLeitor();
-    if (_historicoIlegivel(lido.estado)) {
-        alert(_PREFIXO_ILEGIVEL + lido.erro);
-        return;
-    }
-    var hist = lido.lista;
+    var hist = await _lerHistoricoOuAvisar();
+    if (hist === null) return;
     if (hist.length === 0) {
         alert('Nenhum dado para exportar.');
         return;

@@ -5,11 +5,18 @@ const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 
-function tmpFile(bytes, ext) {
-  const file = path.join(os.tmpdir(), `qoa-report-${process.pid}-${Date.now()}-${Math.random().toString(36).slice(2)}${ext}`);
+// Runs `use` with the PDF written to a temporary file, which goes afterwards.
+function withPdfFile(bytes, use) {
+  const file = path.join(os.tmpdir(), `qoa-report-${process.pid}-${Date.now()}-${Math.random().toString(36).slice(2)}.pdf`);
   fs.writeFileSync(file, bytes);
-  return file;
+  try {
+    return use(file);
+  } finally {
+    fs.unlinkSync(file);
+  }
 }
+
+const tool = (command, args) => execFileSync(command, args, { encoding: 'utf8' });
 
 // Reading-order text of a PDF, white space collapsed (pdfmake breaks words
 // after "-" and "/", pdftotext then puts a blank there: drop it).
@@ -18,82 +25,44 @@ function normalise(text) {
 }
 
 function pdfText(bytes) {
-  const file = tmpFile(bytes, '.pdf');
-  try {
-    return execFileSync('pdftotext', ['-raw', '-enc', 'UTF-8', file, '-'], { encoding: 'utf8' });
-  } finally {
-    fs.unlinkSync(file);
-  }
-}
-
-function pdfImageCount(bytes) {
-  const file = tmpFile(bytes, '.pdf');
-  try {
-    const out = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
-    return out.split('\n').slice(2).filter((l) => l.trim().split(/\s+/)[2] === 'image').length;
-  } finally {
-    fs.unlinkSync(file);
-  }
+  return withPdfFile(bytes, (file) => tool('pdftotext', ['-raw', '-enc', 'UTF-8', file, '-']));
 }
 
 // The page number of each picture in a PDF, in order.
 function pdfImagePages(bytes) {
-  const file = tmpFile(bytes, '.pdf');
-  try {
-    const out = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' });
-    return out.split('\n').slice(2).map((l) => l.trim().split(/\s+/))
-      .filter((cols) => cols[2] === 'image').map((cols) => Number(cols[0]));
-  } finally {
-    fs.unlinkSync(file);
-  }
+  return withPdfFile(bytes, (file) => tool('pdfimages', ['-list', file]).split('\n').slice(2)
+    .map((l) => l.trim().split(/\s+/)).filter((cols) => cols[2] === 'image').map((cols) => Number(cols[0])));
 }
 
-function pdfPageCount(bytes) {
-  const file = tmpFile(bytes, '.pdf');
-  try {
-    const out = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
-    return Number(/Pages:\s+(\d+)/.exec(out)[1]);
-  } finally {
-    fs.unlinkSync(file);
-  }
-}
+const pdfImageCount = (bytes) => pdfImagePages(bytes).length;
+
+const pageCountOf = (file) => Number(/Pages:\s+(\d+)/.exec(tool('pdfinfo', [file]))[1]);
+
+const pdfPageCount = (bytes) => withPdfFile(bytes, pageCountOf);
 
 // Each page's text laid out as on the page (pdftotext -layout), one entry per page.
 function pdfLayoutPages(bytes) {
-  const file = tmpFile(bytes, '.pdf');
-  try {
-    const out = execFileSync('pdftotext', ['-layout', '-enc', 'UTF-8', file, '-'], { encoding: 'utf8' });
-    return out.split('\f').slice(0, -1);
-  } finally {
-    fs.unlinkSync(file);
-  }
+  return withPdfFile(bytes, (file) => tool('pdftotext', ['-layout', '-enc', 'UTF-8', file, '-']).split('\f').slice(0, -1));
 }
 
 // Words with their boxes in points (pdftotext -bbox): [{ word, xMin, xMax, yMin, yMax }].
 function pdfWordBoxes(bytes) {
-  const file = tmpFile(bytes, '.pdf');
-  try {
-    const out = execFileSync('pdftotext', ['-bbox', '-enc', 'UTF-8', file, '-'], { encoding: 'utf8' });
-    const words = [];
-    const re = /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g;
-    let m;
-    while ((m = re.exec(out)) !== null) {
-      words.push({ word: m[5], xMin: Number(m[1]), yMin: Number(m[2]), xMax: Number(m[3]), yMax: Number(m[4]) });
-    }
-    return words;
-  } finally {
-    fs.unlinkSync(file);
+  const out = withPdfFile(bytes, (file) => tool('pdftotext', ['-bbox', '-enc', 'UTF-8', file, '-']));
+  const words = [];
+  const re = /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g;
+  let m;
+  while ((m = re.exec(out)) !== null) {
+    words.push({ word: m[5], xMin: Number(m[1]), yMin: Number(m[2]), xMax: Number(m[3]), yMax: Number(m[4]) });
   }
+  return words;
 }
 
 // The top `heightPt` points of every page drawn at 72 dpi (one pixel per point),
 // as { width, height, rgb(x, y) } images.
 function renderPageTops(bytes, heightPt) {
-  const file = tmpFile(bytes, '.pdf');
-  const pages = pdfPageCount(bytes);
-  const images = [];
-  try {
-    for (let i = 1; i <= pages; i++) {
+  return withPdfFile(bytes, (file) => {
+    const images = [];
+    for (let i = 1, pages = pageCountOf(file); i <= pages; i++) {
       const prefix = `${file}-${i}`;
       execFileSync('pdftoppm', ['-r', '72', '-f', String(i), '-l', String(i), '-x', '0', '-y', '0',
         '-W', '596', '-H', String(heightPt), '-singlefile', file, prefix]);
@@ -101,10 +70,8 @@ function renderPageTops(bytes, heightPt) {
       fs.unlinkSync(`${prefix}.ppm`);
       images.push(parsePpm(ppm));
     }
-  } finally {
-    fs.unlinkSync(file);
-  }
-  return images;
+    return images;
+  });
 }
 
 // Binary PPM (P6, 8 bits per channel) as written by pdftoppm.

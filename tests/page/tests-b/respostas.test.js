@@ -19,6 +19,16 @@ const QUADROS_A_MAO = () => {
 // Each test: how to reach its first target (the time of the change, from the origin of
 // `rel`, and the key that answers it), what its answers leave behind once counted, and
 // how its presses are taken.
+// dividida's handler takes both keys, so both of its rows count every answer.
+const manipuladorDividida = {
+  manipulador: 'processarRespostaDividida', alheias: [{ key: 'x', code: 'KeyX' }, { key: 'ArrowLeft', code: 'ArrowLeft' }],
+  contagens: () => ({
+    acertos: acertosVisuaisDividida + acertosAuditivosDividida, erros: errosVisuaisDividida + errosAuditivosDividida,
+    tempos: temposReacaoVisuaisDividida.concat(temposReacaoAuditivosDividida),
+    marcado: respostaVisualDetectada || respostaAuditivaDetectada,
+  }),
+};
+
 const TESTES = {
   concentrada: {
     tela: 'testeConcentrada',
@@ -66,12 +76,7 @@ const TESTES = {
     },
     estado: () => ({ acertos: acertosVisuaisDividida, erros: errosVisuaisDividida, tempos: temposReacaoVisuaisDividida }),
     visual: true, repassa: true,
-    manipulador: 'processarRespostaDividida', alheias: [{ key: 'x', code: 'KeyX' }, { key: 'ArrowLeft', code: 'ArrowLeft' }],
-    contagens: () => ({
-      acertos: acertosVisuaisDividida + acertosAuditivosDividida, erros: errosVisuaisDividida + errosAuditivosDividida,
-      tempos: temposReacaoVisuaisDividida.concat(temposReacaoAuditivosDividida),
-      marcado: respostaVisualDetectada || respostaAuditivaDetectada,
-    }),
+    ...manipuladorDividida,
   },
   'dividida (tom)': {
     tela: 'testeDividida',
@@ -88,12 +93,7 @@ const TESTES = {
     estado: () => ({ acertos: acertosAuditivosDividida, erros: errosAuditivosDividida, tempos: temposReacaoAuditivosDividida }),
     // the tone counts from its start, whatever the frames do
     visual: false, repassa: true,
-    manipulador: 'processarRespostaDividida', alheias: [{ key: 'x', code: 'KeyX' }, { key: 'ArrowLeft', code: 'ArrowLeft' }],
-    contagens: () => ({
-      acertos: acertosVisuaisDividida + acertosAuditivosDividida, erros: errosVisuaisDividida + errosAuditivosDividida,
-      tempos: temposReacaoVisuaisDividida.concat(temposReacaoAuditivosDividida),
-      marcado: respostaVisualDetectada || respostaAuditivaDetectada,
-    }),
+    ...manipuladorDividida,
   },
   alternada: {
     tela: 'paginaTesteAlternado',
