@@ -1,6 +1,6 @@
 // Starting the real application (build/qoa) for a benchmark: a home of its
 // own, the remote-debugging endpoint, Playwright attached over it, and the
-// whole process tree stopped and its folders removed afterwards.
+// whole process tree stopped afterwards (removeDir then removes its folders).
 //
 //   const app = await launchQoa({ home });
 //   app.page        the main window's page, loaded
@@ -183,8 +183,7 @@ async function removeDir(dir) {
 //   timeoutMs/pollMs how long and how often to look for the endpoint
 //   pageTimeout      the page's default Playwright timeout
 //   killAfterMs      how long close() waits before SIGKILL
-//   removeHome       close() removes the home too
-async function launchQoa({ home, env: overrides = {}, timeoutMs = 30_000, pollMs = 100, pageTimeout, killAfterMs = 15_000, removeHome = false }) {
+async function launchQoa({ home, env: overrides = {}, timeoutMs = 30_000, pollMs = 100, pageTimeout, killAfterMs = 15_000 }) {
   const port = await freePort();
   const env = qoaEnv(home, port, overrides);
   const spawnedAt = Date.now();
@@ -195,7 +194,6 @@ async function launchQoa({ home, env: overrides = {}, timeoutMs = 30_000, pollMs
     if (browser) await browser.close().catch(() => {});
     browser = null;
     await stopTree(proc, exited, { killAfterMs });
-    if (removeHome) await removeDir(home);
   };
   try {
     await waitForPage(port, proc, { timeoutMs, pollMs });
@@ -212,5 +210,5 @@ async function launchQoa({ home, env: overrides = {}, timeoutMs = 30_000, pollMs
 
 module.exports = {
   ROOT, QOA, USER_DIRS, USER_DIRS_WITH_DOWNLOADS, sleep, freePort, makeHome, qoaEnv, waitForPage, connect,
-  descendants, processesGone, stopTree, removeDir, launchQoa,
+  descendants, stopTree, removeDir, launchQoa,
 };
