@@ -3,20 +3,13 @@
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('../support/app');
+const { invoke } = require('../support/page-actions');
 
 const BOM = '\uFEFF';
 // Every kind of character a history or a results file may hold, JSON's
 // special ones and a NUL among them.
 const MIXED = 'Paciente "Ana Lúcia" \\ ção 🏁 \u0000\u0001\t\r\n\u2028 {"taxa": 83.4}\n';
 const large = (unit, chars) => unit.repeat(Math.ceil(chars / unit.length));
-
-const invoke = (page, cmd, args) => page.evaluate(async ([c, a]) => {
-  try {
-    return { ok: true, value: await window.__NATIVO__.core.invoke(c, a) };
-  } catch (err) {
-    return { ok: false, value: err, type: typeof err };
-  }
-}, [cmd, args]);
 
 test.describe('command texts, small and large', () => {
   test('a read gives the file whole, byte-order mark and all', async ({ launchApp }) => {
