@@ -4,7 +4,7 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const { test, expect } = require('../support/app');
-const { invoke } = require('../support/page-actions');
+const { invoke, downloadBlobs } = require('../support/page-actions');
 
 test.describe('page frame', () => {
   test('comes from the embedded assets with only the panel rendered', async ({ launchApp }) => {
@@ -240,16 +240,7 @@ test.describe('storage and downloads', () => {
     const app = await launchApp();
     fs.mkdirSync(app.downloads, { recursive: true });
     fs.writeFileSync(path.join(app.downloads, 'QOA_Resultados.xlsx'), 'antigo');
-    await app.page.evaluate(() => {
-      for (const name of ['..\\..\\QOA_Resultados.xlsx', '../outro/relatorio.pdf', 'relatorio.pdf']) {
-        const a = document.createElement('a');
-        a.href = URL.createObjectURL(new Blob(['conteúdo'], { type: 'application/octet-stream' }));
-        a.download = name;
-        document.body.appendChild(a);
-        a.click();
-        a.remove();
-      }
-    });
+    await downloadBlobs(app.page, ['..\\..\\QOA_Resultados.xlsx', '../outro/relatorio.pdf', 'relatorio.pdf']);
     await expect.poll(() => fs.readdirSync(app.downloads).sort(), { timeout: 15_000 })
       .toEqual(['QOA_Resultados (1).xlsx', 'QOA_Resultados.xlsx', 'relatorio (1).pdf', 'relatorio.pdf']);
     expect(fs.readFileSync(path.join(app.downloads, 'QOA_Resultados.xlsx'), 'utf8')).toBe('antigo');
