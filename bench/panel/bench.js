@@ -358,5 +358,4 @@ async function main() {
   if (!args.includes('--no-page-only')) await pageOnly();
 }
 
-if (require.main === module) main().catch((e) => { console.error(e); process.exit(1); });
-module.exports = { fillHistory, makeHome, launch };
+main().catch((e) => { console.error(e); process.exit(1); });

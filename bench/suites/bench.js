@@ -17,6 +17,7 @@ const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { median } = require('../support/stats');
 
 const ROOT = path.resolve(__dirname, '../..');
 const args = process.argv.slice(2);
@@ -43,10 +44,10 @@ function defaultBase() {
   return git('rev-parse', `${first}^`);
 }
 
-function run(cmd, argv, cwd, { quiet = false } = {}) {
+function run(cmd, argv, cwd, { quiet = false, env = process.env } = {}) {
   return new Promise((resolve, reject) => {
     const started = process.hrtime.bigint();
-    const child = spawn(cmd, argv, { cwd, env: process.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(cmd, argv, { cwd, env, stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     child.stdout.on('data', (d) => { out += d; });
     child.stderr.on('data', (d) => { out += d; });
@@ -99,15 +100,7 @@ async function timeSuite(tree, suite) {
   if (WORKERS) argv.push('--workers', WORKERS);
   fs.mkdirSync(path.join(tree, 'build', 'test-results'), { recursive: true });
   const env = { ...process.env, PLAYWRIGHT_JSON_OUTPUT_NAME: path.join(tree, 'build', 'test-results', `${suite}.json`) };
-  const result = await new Promise((resolve, reject) => {
-    const started = process.hrtime.bigint();
-    const child = spawn('npx', argv, { cwd: tree, env, stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    child.stdout.on('data', (d) => { out += d; });
-    child.stderr.on('data', (d) => { out += d; });
-    child.on('error', reject);
-    child.on('close', (code) => resolve({ code, seconds: Number(process.hrtime.bigint() - started) / 1e9, out }));
-  });
+  const result = await run('npx', argv, tree, { quiet: true, env });
   const c = counts(tree, suite);
   if (result.code !== 0) {
     const failures = result.out.split('\n').filter((l) => /^\s+\d+\) /.test(l) || /failed|Error:/.test(l));
@@ -115,12 +108,6 @@ async function timeSuite(tree, suite) {
   }
   return { seconds: result.seconds, ...c };
 }
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = Math.floor(s.length / 2);
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
 
 async function main() {
   for (const s of SUITES) if (!CONFIGS[s]) throw new Error(`unknown suite ${s}`);

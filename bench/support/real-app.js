@@ -1,6 +1,6 @@
 // Starting the real application (build/qoa) for a benchmark: a home of its
 // own, the remote-debugging endpoint, Playwright attached over it, and the
-// whole process tree stopped and its folders removed afterwards.
+// whole process tree stopped afterwards (removeDir then removes its folders).
 //
 //   const app = await launchQoa({ home });
 //   app.page        the main window's page, loaded
@@ -8,30 +8,18 @@
 //   await app.close()
 //
 // The end-to-end harness (tests/e2e/support/app.js) does the same inside a
-// Playwright test fixture; a benchmark is a plain script, with its own polls,
-// time limits and a browser beside the application, so it starts it here.
-const { chromium } = require('@playwright/test');
+// Playwright test fixture, with the same pieces (tests/support/qoa-process.js);
+// a benchmark is a plain script, with its own polls, time limits and a browser
+// beside the application, so it starts it here.
 const { spawn } = require('child_process');
 const fs = require('fs');
-const net = require('net');
 const os = require('os');
 const path = require('path');
-
-const ROOT = path.resolve(__dirname, '../..');
-const QOA = process.env.QOA_EXECUTABLE || path.join(ROOT, 'build', 'qoa');
+const {
+  ROOT, QOA, freePort, qoaEnv, waitForPage, connect, descendants,
+} = require('../../tests/support/qoa-process');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.on('error', reject);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
 
 const USER_DIRS = 'XDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_DOCUMENTS_DIR="$HOME/Documents"\n';
 const USER_DIRS_WITH_DOWNLOADS = `${USER_DIRS}XDG_DOWNLOAD_DIR="$HOME/Downloads"\n`;
@@ -50,81 +38,6 @@ function makeHome(prefix, { dirs = ['Desktop', 'Documents', '.config', '.local/s
     fs.writeFileSync(path.join(home, '.config', 'qoa', 'settings.json'), JSON.stringify(settings), { mode: 0o600 });
   }
   return home;
-}
-
-// The application's environment for `home`, with its debugging endpoint on
-// `port`; its own runtime folder makes each start a first start. An override
-// set to undefined leaves that variable out.
-function qoaEnv(home, port, overrides = {}) {
-  const env = {
-    PATH: process.env.PATH,
-    LANG: 'pt_BR.UTF-8',
-    HOME: home,
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_DATA_HOME: path.join(home, '.local', 'share'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
-    XDG_RUNTIME_DIR: home,
-    QT_QPA_PLATFORM: 'offscreen',
-    QTWEBENGINE_DISABLE_SANDBOX: '1',
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    ...overrides,
-  };
-  for (const k of Object.keys(env)) if (env[k] === undefined) delete env[k];
-  return env;
-}
-
-// Until the endpoint on `port` lists a page whose address starts with `prefix`.
-async function waitForPage(port, proc, { prefix = 'qoa://', timeoutMs = 30_000, pollMs = 100 } = {}) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    if (proc.exitCode !== null || proc.signalCode !== null) {
-      throw new Error(`${path.basename(proc.spawnfile)} ended before its page came up (code ${proc.exitCode}, signal ${proc.signalCode})`);
-    }
-    try {
-      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-      if (list.some((t) => t.type === 'page' && t.url.startsWith(prefix))) return;
-    } catch {
-      // not listening yet
-    }
-    await sleep(pollMs);
-  }
-  throw new Error(`${path.basename(proc.spawnfile)} did not open its remote-debugging endpoint in time`);
-}
-
-async function connect(port, prefix = 'qoa://') {
-  const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { noDefaults: true });
-  const page = browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(prefix));
-  if (!page) {
-    await browser.close().catch(() => {});
-    throw new Error(`no page at ${prefix} on the endpoint`);
-  }
-  return { browser, page };
-}
-
-function descendants(rootPid) {
-  const parent = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(entry), Number(fields[1]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tree = new Set([rootPid]);
-  let grew = true;
-  while (grew) {
-    grew = false;
-    for (const [pid, ppid] of parent) {
-      if (!tree.has(pid) && tree.has(ppid)) {
-        tree.add(pid);
-        grew = true;
-      }
-    }
-  }
-  return [...tree];
 }
 
 function alive(pid) {
@@ -183,8 +96,7 @@ async function removeDir(dir) {
 //   timeoutMs/pollMs how long and how often to look for the endpoint
 //   pageTimeout      the page's default Playwright timeout
 //   killAfterMs      how long close() waits before SIGKILL
-//   removeHome       close() removes the home too
-async function launchQoa({ home, env: overrides = {}, timeoutMs = 30_000, pollMs = 100, pageTimeout, killAfterMs = 15_000, removeHome = false }) {
+async function launchQoa({ home, env: overrides = {}, timeoutMs = 30_000, pollMs = 100, pageTimeout, killAfterMs = 15_000 }) {
   const port = await freePort();
   const env = qoaEnv(home, port, overrides);
   const spawnedAt = Date.now();
@@ -195,7 +107,6 @@ async function launchQoa({ home, env: overrides = {}, timeoutMs = 30_000, pollMs
     if (browser) await browser.close().catch(() => {});
     browser = null;
     await stopTree(proc, exited, { killAfterMs });
-    if (removeHome) await removeDir(home);
   };
   try {
     await waitForPage(port, proc, { timeoutMs, pollMs });
@@ -212,5 +123,5 @@ async function launchQoa({ home, env: overrides = {}, timeoutMs = 30_000, pollMs
 
 module.exports = {
   ROOT, QOA, USER_DIRS, USER_DIRS_WITH_DOWNLOADS, sleep, freePort, makeHome, qoaEnv, waitForPage, connect,
-  descendants, processesGone, stopTree, removeDir, launchQoa,
+  descendants, stopTree, removeDir, launchQoa,
 };

@@ -4,6 +4,10 @@ const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { test, expect } = require('./support/app');
+const { pressReportButton } = require('./support/form');
+
+// The messages of the alerts the page has shown, in order.
+const alerts = (page) => page.evaluate(() => (window.__boxes || []).filter((b) => b.kind === 'alert').map((b) => b.message));
 
 function pdfsIn(folder) {
   return fs.existsSync(folder) ? fs.readdirSync(folder).filter((f) => f.endsWith('.pdf')) : [];
@@ -16,8 +20,7 @@ test('gerarDadosSimulados() and the report button write a PDF into the applicati
   await app.answerBoxes({ save: null });
   await page.evaluate(() => gerarDadosSimulados());
 
-  await page.waitForFunction(() => document.getElementById('botao-pdf-hover') !== null);
-  await page.evaluate(() => document.getElementById('botao-pdf-hover').click());
+  await pressReportButton(page);
 
   const folder = path.join(app.documents, 'QOA');
   await expect.poll(() => pdfsIn(folder), { timeout: 60_000 }).toHaveLength(1);
@@ -26,8 +29,7 @@ test('gerarDadosSimulados() and the report button write a PDF into the applicati
   const file = path.join(folder, name);
 
   // The message names the backup only (the save dialog was cancelled).
-  await expect.poll(() => page.evaluate(() => (window.__boxes || []).filter((b) => b.kind === 'alert').map((b) => b.message)))
-    .toEqual([`PDF salvo!\n\nBackup: ${file}`]);
+  await expect.poll(() => alerts(page)).toEqual([`PDF salvo!\n\nBackup: ${file}`]);
 
   const bytes = fs.readFileSync(file);
   expect(bytes.subarray(0, 5).toString()).toBe('%PDF-');
@@ -42,12 +44,6 @@ test('gerarDadosSimulados() and the report button write a PDF into the applicati
 // The report's copies when the native side cannot write one of them: the
 // operator is told which, and where the PDF went instead.
 test.describe('copies that cannot be written', () => {
-  async function pressReport(page) {
-    await page.waitForFunction(() => document.getElementById('botao-pdf-hover') !== null);
-    await page.evaluate(() => document.getElementById('botao-pdf-hover').click());
-  }
-  const alerts = (page) => page.evaluate(() => (window.__boxes || []).filter((b) => b.kind === 'alert').map((b) => b.message));
-
   test('an application folder that cannot be written: the save dialog is still offered, and the message says so', async ({ launchApp }) => {
     const app = await launchApp({ settings: {} });
     const { page } = app;
@@ -57,7 +53,7 @@ test.describe('copies that cannot be written', () => {
     fs.mkdirSync(path.dirname(chosen), { recursive: true });
     await app.answerBoxes({ save: chosen });
     await page.evaluate(() => gerarDadosSimulados());
-    await pressReport(page);
+    await pressReportButton(page);
 
     await expect.poll(() => alerts(page), { timeout: 60_000 }).toHaveLength(1);
     const [message] = await alerts(page);
@@ -81,7 +77,7 @@ test.describe('copies that cannot be written', () => {
     const { page } = app;
     await app.answerBoxes({ save: null });
     await page.evaluate(() => { gerarDadosSimulados(); resultadosQOA.paciente.nome = 'ÁÉÍÓÚ'.repeat(24); });
-    await pressReport(page);
+    await pressReportButton(page);
 
     const folder = path.join(app.documents, 'QOA');
     await expect.poll(() => pdfsIn(folder), { timeout: 60_000 }).toHaveLength(1);

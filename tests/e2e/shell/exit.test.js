@@ -4,9 +4,8 @@
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('../support/app');
-const { startX } = require('../support/xserver');
+const { test: xtest, MAIN_TITLE } = require('../support/app-on-x');
 
-const MAIN_TITLE = 'QOA 2.3 — Qoavelta';
 const CLOSE_TITLE = 'QOA 2.3 — Fechar';
 const HISTORY_UNIT = 'Paciente "Ana Lúcia" ção 🏁 {"taxa": 83.4}\n';
 const HISTORY_CHARS = 24 << 20;
@@ -51,20 +50,15 @@ test.describe('leaving with writes pending', () => {
     });
   }
 
-  test('"Sair" waits until every write is whole, then exits with 0', async ({ launchApp }) => {
-    const x = await startX();
-    try {
-      const app = await launchApp({ env: x.env });
-      const main = await x.waitForWindow(MAIN_TITLE);
-      const historyPath = await queueWritesThenBusy(app, 3000);
-      await x.close(main.id);
-      const question = await x.waitForWindow(CLOSE_TITLE);
-      await x.activate(question.id);
-      await x.key('shift+Tab', 'space');  // from Cancelar, the default, to Sair
-      expect(await app.exited).toEqual({ code: 0, signal: null });
-      expectFilesWhole(app, historyPath);
-    } finally {
-      await x.stop();
-    }
+  xtest('"Sair" waits until every write is whole, then exits with 0', async ({ launchOnX, x }) => {
+    const app = await launchOnX();
+    const main = await x.waitForWindow(MAIN_TITLE);
+    const historyPath = await queueWritesThenBusy(app, 3000);
+    await x.close(main.id);
+    const question = await x.waitForWindow(CLOSE_TITLE);
+    await x.activate(question.id);
+    await x.key('shift+Tab', 'space');  // from Cancelar, the default, to Sair
+    expect(await app.exited).toEqual({ code: 0, signal: null });
+    expectFilesWhole(app, historyPath);
   });
 });

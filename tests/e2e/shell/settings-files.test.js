@@ -6,6 +6,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { test, expect } = require('../support/app');
+const { downloadBlobs } = require('../support/page-actions');
 
 // Each call's answer, or 'still waiting' when it has not come within a generous
 // time. (A hang on the window's thread also stops the protocol that carries the
@@ -62,17 +63,6 @@ test('FIFOs swapped in for the settings and user-dirs files while running leave 
   fs.writeFileSync(path.join(app.home, '.config', 'user-dirs.dirs'), 'XDG_DOCUMENTS_DIR="$HOME/Documents"\n');
 });
 
-// A page download, as the page falls back on for its files; resolves once the
-// click is made.
-const downloadBlob = (page, name) => page.evaluate((n) => {
-  const a = document.createElement('a');
-  a.href = URL.createObjectURL(new Blob(['conteúdo'], { type: 'application/octet-stream' }));
-  a.download = n;
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-}, name);
-
 test('a FIFO as the user-dirs file at start: the app starts, answers and ends with 0', async ({ launchApp }) => {
   // The harness writes its own user-dirs file; this run's configuration folder is
   // another, holding the FIFO and a settings file that must still be read.
@@ -86,7 +76,7 @@ test('a FIFO as the user-dirs file at start: the app starts, answers and ends wi
     const history = path.join(app.documents, 'h.json');
     fs.writeFileSync(history, '[]');
     expect(await ask(app.page, history)).toEqual({ key: { ok: 'c'.repeat(39) }, documents: { ok: app.documents }, read: { ok: '[]' } });
-    await downloadBlob(app.page, 'relatorio.pdf');
+    await downloadBlobs(app.page, ['relatorio.pdf']);
     await expect.poll(() => fs.existsSync(path.join(app.downloads, 'relatorio.pdf')), { timeout: 15_000 }).toBe(true);
     expect(fs.statSync(path.join(config, 'user-dirs.dirs')).isFIFO()).toBe(true);
     expect(await app.close()).toEqual({ code: 0, signal: null });
@@ -98,7 +88,7 @@ test('a FIFO as the user-dirs file at start: the app starts, answers and ends wi
 test('a FIFO swapped in for the user-dirs file while running: a download lands in ~/Downloads, the exit is 0', async ({ launchApp }) => {
   const app = await launchApp();
   fifoIn(path.join(app.home, '.config', 'user-dirs.dirs'));
-  await downloadBlob(app.page, 'QOA_Resultados.xlsx');
+  await downloadBlobs(app.page, ['QOA_Resultados.xlsx']);
   await expect.poll(() => fs.existsSync(path.join(app.downloads, 'QOA_Resultados.xlsx')), { timeout: 15_000 }).toBe(true);
   // The window's thread is still free.
   expect(await ask(app.page, path.join(app.documents, 'nada.json')))

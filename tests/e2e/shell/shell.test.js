@@ -4,6 +4,7 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const { test, expect } = require('../support/app');
+const { invoke, downloadBlobs } = require('../support/page-actions');
 
 test.describe('page frame', () => {
   test('comes from the embedded assets with only the panel rendered', async ({ launchApp }) => {
@@ -53,15 +54,6 @@ test.describe('page frame', () => {
 });
 
 test.describe('host object', () => {
-  const invoke = (page, cmd, args) => page.evaluate(async ([c, a, bytes]) => {
-    try {
-      const value = await window.__NATIVO__.core.invoke(c, bytes ? new Uint8Array([1, 2, 3]) : a);
-      return { ok: true, value };
-    } catch (err) {
-      return { ok: false, value: err, type: typeof err };
-    }
-  }, [cmd, args, args === 'bytes']);
-
   test('commands answer with their exact texts and files land where they belong', async ({ launchApp }) => {
     const app = await launchApp({ settings: { aiKey: 'k'.repeat(39), aiOrigin: 'https://ia.example.org' } });
     const { page } = app;
@@ -248,16 +240,7 @@ test.describe('storage and downloads', () => {
     const app = await launchApp();
     fs.mkdirSync(app.downloads, { recursive: true });
     fs.writeFileSync(path.join(app.downloads, 'QOA_Resultados.xlsx'), 'antigo');
-    await app.page.evaluate(() => {
-      for (const name of ['..\\..\\QOA_Resultados.xlsx', '../outro/relatorio.pdf', 'relatorio.pdf']) {
-        const a = document.createElement('a');
-        a.href = URL.createObjectURL(new Blob(['conteúdo'], { type: 'application/octet-stream' }));
-        a.download = name;
-        document.body.appendChild(a);
-        a.click();
-        a.remove();
-      }
-    });
+    await downloadBlobs(app.page, ['..\\..\\QOA_Resultados.xlsx', '../outro/relatorio.pdf', 'relatorio.pdf']);
     await expect.poll(() => fs.readdirSync(app.downloads).sort(), { timeout: 15_000 })
       .toEqual(['QOA_Resultados (1).xlsx', 'QOA_Resultados.xlsx', 'relatorio (1).pdf', 'relatorio.pdf']);
     expect(fs.readFileSync(path.join(app.downloads, 'QOA_Resultados.xlsx'), 'utf8')).toBe('antigo');

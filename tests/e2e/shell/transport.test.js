@@ -3,20 +3,14 @@
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('../support/app');
+const { invoke } = require('../support/page-actions');
+const { parents, descendants } = require('../../support/qoa-process');
 
 const BOM = '\uFEFF';
 // Every kind of character a history or a results file may hold, JSON's
 // special ones and a NUL among them.
 const MIXED = 'Paciente "Ana Lúcia" \\ ção 🏁 \u0000\u0001\t\r\n\u2028 {"taxa": 83.4}\n';
 const large = (unit, chars) => unit.repeat(Math.ceil(chars / unit.length));
-
-const invoke = (page, cmd, args) => page.evaluate(async ([c, a]) => {
-  try {
-    return { ok: true, value: await window.__NATIVO__.core.invoke(c, a) };
-  } catch (err) {
-    return { ok: false, value: err, type: typeof err };
-  }
-}, [cmd, args]);
 
 test.describe('command texts, small and large', () => {
   test('a read gives the file whole, byte-order mark and all', async ({ launchApp }) => {
@@ -186,29 +180,10 @@ test.describe('answers checked on arrival', () => {
 // Pids of the renderer processes under `pid`: those its zygotes forked (a
 // forked process keeps the zygote's command line).
 function rendererPids(pid) {
-  const children = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
+  const parent = parents();
   const cmdline = (p) => { try { return fs.readFileSync(`/proc/${p}/cmdline`, 'utf8'); } catch { return ''; } };
-  const found = [];
-  const walk = (p, underZygote) => {
-    for (const child of children.get(p) || []) {
-      const line = cmdline(child);
-      if (line.includes('--type=renderer') || underZygote) found.push(child);
-      walk(child, line.includes('--type=zygote'));
-    }
-  };
-  walk(pid, false);
-  return found;
+  const underZygote = (p) => parent.get(p) !== pid && cmdline(parent.get(p)).includes('--type=zygote');
+  return descendants(pid, parent).filter((p) => p !== pid && (cmdline(p).includes('--type=renderer') || underZygote(p)));
 }
 
 const answersWithin = (page, ms, work) => Promise.race([

@@ -4,32 +4,11 @@
 const { spawn } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { test, expect, QOA } = require('../support/app');
-const { startX } = require('../support/xserver');
+const { expect, QOA } = require('../support/app');
+const { test: xtest, MAIN_TITLE } = require('../support/app-on-x');
 const { fillPatientForm, pressButton } = require('../support/form');
 
-const MAIN_TITLE = 'QOA 2.3 — Qoavelta';
 const BOX_TITLE = 'QOA 2.3';
-
-// One X display per test, gone after the application it served.
-const xtest = test.extend({
-  x: async ({}, use) => {
-    const x = await startX();
-    await use(x);
-    await x.stop();
-  },
-  // Launches on the test's display; closes before the display goes.
-  launchOnX: async ({ launchApp, x }, use) => {
-    const apps = [];
-    await use(async (options = {}) => {
-      const app = await launchApp({ ...options, env: { ...x.env, ...options.env } });
-      apps.push(app);
-      await x.waitForWindow(MAIN_TITLE);
-      return app;
-    });
-    for (const app of apps) await app.close();
-  },
-});
 
 // A mark in the page's globals: gone once the page has been reloaded.
 const mark = (page) => page.evaluate(() => { window.__marca = 'antes'; });

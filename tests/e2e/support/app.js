@@ -35,27 +35,11 @@
 // before a step that opens one; it replaces window.alert/confirm and the host's
 // dialog functions in the page with recorders (`window.__boxes` lists them).
 const base = require('@playwright/test');
-const { chromium } = require('@playwright/test');
 const { spawn } = require('child_process');
 const fs = require('fs');
-const net = require('net');
 const os = require('os');
 const path = require('path');
-
-const ROOT = path.resolve(__dirname, '../../..');
-const QOA = process.env.QOA_EXECUTABLE || path.join(ROOT, 'build', 'qoa');
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.unref();
-    srv.on('error', reject);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
+const { ROOT, QOA, freePort, qoaEnv, waitForPage, connect: attach } = require('../../support/qoa-process');
 
 function makeHome(options) {
   const home = options.home || fs.mkdtempSync(path.join(os.tmpdir(), 'qoa-e2e-'));
@@ -80,29 +64,9 @@ function makeHome(options) {
   return { home, desktop, documents, downloads };
 }
 
-async function waitForEndpoint(port, proc, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    if (proc.exitCode !== null || proc.signalCode !== null) {
-      throw new Error(`qoa ended before its page came up (code ${proc.exitCode}, signal ${proc.signalCode})`);
-    }
-    try {
-      const res = await fetch(`http://127.0.0.1:${port}/json/list`);
-      const list = await res.json();
-      if (list.some((t) => t.type === 'page' && t.url.startsWith('qoa://'))) return;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error('qoa did not open its remote-debugging endpoint in time');
-}
-
 async function connect(state) {
-  state.browser = await chromium.connectOverCDP(`http://127.0.0.1:${state.port}`, { noDefaults: true });
-  const pages = state.browser.contexts().flatMap((c) => c.pages());
-  const page = pages.find((p) => p.url().startsWith('qoa://'));
-  if (!page) throw new Error('the main window page was not found');
+  const { browser, page } = await attach(state.port);
+  state.browser = browser;
   await page.waitForLoadState('load');
   state.page = page;
 }
@@ -110,26 +74,14 @@ async function connect(state) {
 async function start(state) {
   const port = await freePort();
   state.port = port;
-  const env = {
-    PATH: process.env.PATH,
-    LANG: 'pt_BR.UTF-8',
-    HOME: state.home,
-    XDG_CONFIG_HOME: path.join(state.home, '.config'),
-    XDG_DATA_HOME: path.join(state.home, '.local', 'share'),
-    XDG_CACHE_HOME: path.join(state.home, '.cache'),
-    XDG_RUNTIME_DIR: state.home,
-    QT_QPA_PLATFORM: 'offscreen',
-    QTWEBENGINE_DISABLE_SANDBOX: '1',
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    ...state.options.env,
-  };
+  const env = qoaEnv(state.home, port, state.options.env);
   state.env = env;
   const proc = spawn(QOA, [], { cwd: state.home, env, stdio: ['ignore', 'ignore', 'pipe'] });
   state.stderrText = '';
   proc.stderr.on('data', (d) => { state.stderrText += d.toString(); });
   state.exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
   state.proc = proc;
-  await waitForEndpoint(port, proc, 30_000);
+  await waitForPage(port, proc, { timeoutMs: 30_000 });
   await connect(state);
 }
 
@@ -169,7 +121,7 @@ const test = base.test.extend({
         get exited() { return state.exited; },
         reconnect: async () => {
           await state.browser.close().catch(() => {});
-          await waitForEndpoint(state.port, state.proc, 30_000);
+          await waitForPage(state.port, state.proc, { timeoutMs: 30_000 });
           await connect(state);
         },
         close: () => stop(state),

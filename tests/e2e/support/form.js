@@ -21,6 +21,12 @@ async function fillPatientForm(page, fields) {
   }, Object.entries(fields));
 }
 
+// Presses the side panel's report button once it is there.
+async function pressReportButton(page) {
+  await page.waitForFunction(() => document.getElementById('botao-pdf-hover') !== null);
+  await page.evaluate(() => document.getElementById('botao-pdf-hover').click());
+}
+
 // From the form: starts the battery, stores one finished concentrada result and
 // presses the side panel's report button, as the operator does.
 async function pressReportWithOneTest(page) {
@@ -29,8 +35,7 @@ async function pressReportWithOneTest(page) {
     acertos: 26, erros: 1, omissoes: 3, taxaAcerto: 86.7, tempoMedio: 485.4,
     duracaoTeste: 60, faixaEtaria: 'adulto', statusTeste: 'CONCLUÍDO',
   }));
-  await page.waitForFunction(() => document.getElementById('botao-pdf-hover') !== null);
-  await page.evaluate(() => document.getElementById('botao-pdf-hover').click());
+  await pressReportButton(page);
 }
 
-module.exports = { pressButton, fillPatientForm, pressReportWithOneTest };
+module.exports = { pressButton, fillPatientForm, pressReportButton, pressReportWithOneTest };
