@@ -41,18 +41,17 @@ HandOver run_until_a_later_start_hands_over() {
     Script script;
     StartupSeams seams;
     QProcess* later = nullptr;
-    QVariant answer;
+    PageValue key;
     seams.after_setup = [&](App& app) {
         QWebEnginePage* page = app.window_by_label("main")->page();
         script.then("page loaded", [page] { return !page->title().isEmpty(); })
             .then("a command", [&, page] {
-                page->runJavaScript(QStringLiteral("window.__NATIVO__.core.invoke('get_ai_key', {})"
-                                                   ".then(v => { window.__key = v; })"));
+                key.ask(page, QStringLiteral("window.__NATIVO__.core.invoke('get_ai_key', {})"));
                 return true;
             })
+            // Answered with a value: a refusal never gets past this step.
             .then("answered", [&, page] {
-                page->runJavaScript(QStringLiteral("window.__key"), [&](const QVariant& v) { answer = v; });
-                return answer.isValid() && !answer.isNull();
+                return key.poll(page) && !key.value.toMap().value("v").isNull();
             })
             .then("a later start", [&] {
                 later = start_program();
