@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -202,15 +203,13 @@ TEST(SingleInstance, ALaterStartBringsTheWindowForwardAndExitsWithZero) {
     TempHome home;
     // A run killed before: its lock and socket are left behind and must not count.
     {
-        QProcess killed;
-        killed.setProgram(QStringLiteral(QOA_EXECUTABLE_FILE));
-        killed.start();
-        ASSERT_TRUE(killed.waitForStarted());
+        const std::unique_ptr<QProcess> killed(start_program());
+        ASSERT_TRUE(killed->waitForStarted());
         const auto sock = home.root / "com.korvan.qoa.sock";
         for (int i = 0; i < 300 && !std::filesystem::exists(sock); ++i) QThread::msleep(20);
         ASSERT_TRUE(std::filesystem::exists(sock));
-        ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
-        killed.waitForFinished();
+        ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+        killed->waitForFinished();
     }
     Script script;
     StartupSeams seams;
