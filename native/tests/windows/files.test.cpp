@@ -24,8 +24,7 @@ std::string without_drive(const std::string& p) { return p.substr(2); }
 class WindowsFolders : public TempHome {
 protected:
     void point(const wchar_t* name, const std::wstring& folder) {
-        RegSetKeyValueW(HKEY_CURRENT_USER, user_shell_folders, name, REG_EXPAND_SZ, folder.c_str(),
-                        static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+        set_user_registry_text(user_shell_folders, name, folder);
     }
 };
 
