@@ -23,8 +23,11 @@
 
 #include <vector>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "core/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +221,16 @@ protected:
 
     static void write(const std::string& p, const std::string& content) {
         std::ofstream(u8_path(p), std::ios::binary) << content;
+    }
+    // The settings file where the program looks for it, its folder made first; on POSIX
+    // with `mode` (the owner's alone unless a test says otherwise).
+    static void write_settings(const std::string& json, [[maybe_unused]] int mode = 0600) {
+        const std::string file = qoa::core::settings_file_path();
+        fs::create_directories(u8_path(file).parent_path());
+        write(file, json);
+#ifndef _WIN32
+        ::chmod(file.c_str(), static_cast<mode_t>(mode));
+#endif
     }
     static std::optional<std::string> read(const std::string& p) {
         std::ifstream in(u8_path(p), std::ios::binary);

@@ -19,10 +19,6 @@ protected:
                                             key.size() * sizeof(wchar_t)))
             << GetLastError();
     }
-    void settings_file(const std::string& json) {
-        fs::create_directories(u8_path(settings_file_path()).parent_path());
-        write(settings_file_path(), json);
-    }
 };
 
 TEST_F(WindowsSettings, TheFileLivesInTheApplicationDataFolder) {
@@ -60,7 +56,7 @@ TEST_F(WindowsSettings, WithoutAUsableAppdataTheSystemsRoamingFolderIsUsed) {
 TEST_F(WindowsSettings, TheCredentialStoreComesFirstThenTheFile) {
     const std::wstring stored(L"AIzaCredencial-0123456789abcdefghijklmn");
     ASSERT_EQ(stored.size(), 39u);
-    settings_file(R"({"aiKey":"do-arquivo","aiOrigin":"https://ia.example.org"})");
+    write_settings(R"({"aiKey":"do-arquivo","aiOrigin":"https://ia.example.org"})");
 
     store_key(stored);
     EXPECT_EQ(get_ai_key().text, "AIzaCredencial-0123456789abcdefghijklmn");
