@@ -1,5 +1,6 @@
-# The Qt-free core's sources, one list for the native build and the Windows
-# cross build. QOA_NATIVE_DIR is the native project's folder.
+# The Qt-free core as the static library qoa_core, one definition for the native
+# build and the Windows cross build; each adds what only it needs. QOA_NATIVE_DIR is
+# the native project's folder.
 set(QOA_CORE_SOURCES
   ${QOA_NATIVE_DIR}/src/core/commands.cpp
   ${QOA_NATIVE_DIR}/src/core/config_home.cpp
@@ -9,3 +10,11 @@ set(QOA_CORE_SOURCES
   ${QOA_NATIVE_DIR}/src/core/paths.cpp
   ${QOA_NATIVE_DIR}/src/core/regular_file.cpp
   ${QOA_NATIVE_DIR}/src/core/settings.cpp)
+add_library(qoa_core STATIC ${QOA_CORE_SOURCES})
+target_include_directories(qoa_core PUBLIC ${QOA_NATIVE_DIR}/src)
+if(WIN32)
+  # Wide-character API everywhere; no min/max macros in the way of the standard library.
+  target_compile_definitions(qoa_core PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  # Known folders, their memory, and the credential store.
+  target_link_libraries(qoa_core PUBLIC shell32 ole32 uuid advapi32)
+endif()

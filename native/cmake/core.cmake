@@ -6,13 +6,8 @@ pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 
 set(QOA_NATIVE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/core-sources.cmake)
-add_library(qoa_core STATIC ${QOA_CORE_SOURCES})
-target_include_directories(qoa_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(qoa_core PRIVATE nlohmann_json::nlohmann_json)
-if(WIN32)
-  # Known folders, their memory, and the credential store.
-  target_link_libraries(qoa_core PRIVATE shell32 ole32 advapi32)
-else()
+if(NOT WIN32)
   target_compile_options(qoa_core PRIVATE -Wall -Wextra)
 endif()
 

@@ -2,10 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "core/dispatcher.h"
 #include "core/settings.h"
 
@@ -83,12 +79,7 @@ TEST_F(Dispatcher, BytesPayload) {
 }
 
 TEST_F(Dispatcher, AiKeyIgnoresWhateverArgumentsCome) {
-    const std::string file = qoa::core::settings_file_path();
-    fs::create_directories(u8_path(file).parent_path());
-    write(file, R"({"aiKey":"chave"})");
-#ifndef _WIN32
-    ::chmod(file.c_str(), 0600);
-#endif
+    write_settings(R"({"aiKey":"chave"})");
     for (const char* args : {"{}", R"({"x":1,"caminho":[]})", "null", "not json"}) {
         InvokeResult r = invoke_dispatcher("get_ai_key", args);
         EXPECT_TRUE(r.ok) << args;

@@ -83,13 +83,6 @@ TEST_F(Folders, AReportedFolderThatDoesNotExistIsNotAvailable) {
 class Settings_ : public TempHome {
 protected:
     std::string file() { return settings_file_path(); }
-    void settings(const std::string& json, [[maybe_unused]] int mode = 0600) {
-        fs::create_directories(u8_path(file()).parent_path());
-        write(file(), json);
-#ifndef _WIN32
-        ::chmod(file().c_str(), static_cast<mode_t>(mode));
-#endif
-    }
 };
 
 TEST_F(Settings_, DefaultsWithoutAFile) {
@@ -103,8 +96,8 @@ TEST_F(Settings_, DefaultsWithoutAFile) {
 
 TEST_F(Settings_, ValuesFromTheFile) {
     const std::string key(39, 'k');
-    settings(R"({"aiKey":" )" + key + R"( ","aiOrigin":"https://ia.example.org/",)"
-             R"("updateHost":"atualiza.example.org","updatePublicKey":"UldTIG1pbmlzaWdu+/="})");
+    write_settings(R"({"aiKey":" )" + key + R"( ","aiOrigin":"https://ia.example.org/",)"
+                   R"("updateHost":"atualiza.example.org","updatePublicKey":"UldTIG1pbmlzaWdu+/="})");
     Settings s = load_settings();
     EXPECT_EQ(s.ai_key, key);
     EXPECT_EQ(s.ai_origin, "https://ia.example.org");
@@ -114,16 +107,16 @@ TEST_F(Settings_, ValuesFromTheFile) {
 }
 
 TEST_F(Settings_, UnsafeValuesAreRefused) {
-    settings(R"({"aiOrigin":"http://plain.example.org","updateHost":"evil.org/x?y",)"
-             R"("updatePublicKey":"not base64!"})");
+    write_settings(R"({"aiOrigin":"http://plain.example.org","updateHost":"evil.org/x?y",)"
+                   R"("updatePublicKey":"not base64!"})");
     Settings s = load_settings();
     EXPECT_EQ(s.ai_origin, "https://generativelanguage.googleapis.com");
     EXPECT_EQ(s.update_host, "");
     EXPECT_EQ(s.update_public_key, "");
 
-    settings(R"({"aiOrigin":"https://x.org/path"})");
+    write_settings(R"({"aiOrigin":"https://x.org/path"})");
     EXPECT_EQ(load_settings().ai_origin, "https://generativelanguage.googleapis.com");
-    settings("not json");
+    write_settings("not json");
     EXPECT_EQ(load_settings().ai_key, "");
 }
 
@@ -131,7 +124,7 @@ TEST_F(Settings_, AFileOthersCouldReadIsMadePrivate) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX mode bits; the Windows file lives in the user's private APPDATA";
 #else
-    settings(R"({"aiKey":"segredo"})", 0644);
+    write_settings(R"({"aiKey":"segredo"})", 0644);
     EXPECT_EQ(load_settings().ai_key, "segredo");
     struct stat st {};
     ::stat(file().c_str(), &st);

@@ -23,8 +23,11 @@
 
 #include <vector>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "core/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +80,12 @@ inline std::string os_error([[maybe_unused]] const char* posix_text,
 
 #ifdef _WIN32
 
+// Sets a text value (REG_EXPAND_SZ) of the current user's registry.
+inline void set_user_registry_text(const wchar_t* key, const wchar_t* name, const std::wstring& value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_EXPAND_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
 // One registry value of the current user, kept to be put back as it was.
 class SavedRegistryValue {
 public:
@@ -90,10 +99,7 @@ public:
             data_.resize(size);
         }
     }
-    void set_text(const std::wstring& value) const {
-        RegSetKeyValueW(HKEY_CURRENT_USER, key_, name_, REG_EXPAND_SZ, value.c_str(),
-                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    }
+    void set_text(const std::wstring& value) const { set_user_registry_text(key_, name_, value); }
     void restore() const {
         if (existed_)
             RegSetKeyValueW(HKEY_CURRENT_USER, key_, name_, type_, data_.data(),
@@ -115,6 +121,19 @@ private:
 inline constexpr const wchar_t* user_shell_folders =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
+// Writes the credential store's generic credential `qoa/aiKey`; false when the store refuses.
+inline bool write_ai_key_credential(const std::wstring& user, const BYTE* blob, std::size_t size,
+                                    DWORD persist = CRED_PERSIST_LOCAL_MACHINE) {
+    CREDENTIALW c{};
+    c.Type = CRED_TYPE_GENERIC;
+    c.TargetName = const_cast<wchar_t*>(L"qoa/aiKey");
+    c.UserName = const_cast<wchar_t*>(user.c_str());
+    c.CredentialBlobSize = static_cast<DWORD>(size);
+    c.CredentialBlob = const_cast<BYTE*>(blob);
+    c.Persist = persist;
+    return CredWriteW(&c, 0);
+}
+
 // The credential store's generic credential `qoa/aiKey`, kept to be put back.
 class SavedCredential {
 public:
@@ -131,15 +150,7 @@ public:
     }
     void restore() const {
         CredDeleteW(L"qoa/aiKey", CRED_TYPE_GENERIC, 0);
-        if (!existed_) return;
-        CREDENTIALW c{};
-        c.Type = CRED_TYPE_GENERIC;
-        c.TargetName = const_cast<wchar_t*>(L"qoa/aiKey");
-        c.UserName = const_cast<wchar_t*>(user_.c_str());
-        c.CredentialBlobSize = static_cast<DWORD>(blob_.size());
-        c.CredentialBlob = const_cast<BYTE*>(blob_.data());
-        c.Persist = persist_;
-        CredWriteW(&c, 0);
+        if (existed_) write_ai_key_credential(user_, blob_.data(), blob_.size(), persist_);
     }
 
 private:
@@ -210,6 +221,16 @@ protected:
 
     static void write(const std::string& p, const std::string& content) {
         std::ofstream(u8_path(p), std::ios::binary) << content;
+    }
+    // The settings file where the program looks for it, its folder made first; on POSIX
+    // with `mode` (the owner's alone unless a test says otherwise).
+    static void write_settings(const std::string& json, [[maybe_unused]] int mode = 0600) {
+        const std::string file = qoa::core::settings_file_path();
+        fs::create_directories(u8_path(file).parent_path());
+        write(file, json);
+#ifndef _WIN32
+        ::chmod(file.c_str(), static_cast<mode_t>(mode));
+#endif
     }
     static std::optional<std::string> read(const std::string& p) {
         std::ifstream in(u8_path(p), std::ios::binary);

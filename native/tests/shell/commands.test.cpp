@@ -18,28 +18,6 @@ using namespace qoa::shell::test_support;
 
 namespace {
 
-// Evaluates a page expression; once it has settled, `result` holds {v} or {e}.
-struct Eval {
-    QString slot;
-    QVariantMap result;
-    bool done = false;
-    explicit Eval(QString name) : slot(std::move(name)) {}
-    void start(QWebEnginePage* page, const QString& expression) {
-        page->runJavaScript(QStringLiteral("Promise.resolve().then(() => %1).then(v => { window.%2 = {v}; },"
-                                           " e => { window.%2 = {e: String(e)}; });")
-                                .arg(expression, slot));
-    }
-    bool poll(QWebEnginePage* page) {
-        page->runJavaScript(QStringLiteral("window.") + slot, [this](const QVariant& v) {
-            if (v.isValid() && !v.isNull()) {
-                result = v.toMap();
-                done = true;
-            }
-        });
-        return done;
-    }
-};
-
 std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -65,7 +43,7 @@ TEST(PageCommands, ACommandThatTakesLongLeavesTheWindowThePageAndTheCloseQuestio
     };
     const std::string pdf = (home.root / "Desktop" / "laudo.pdf").string();
     const std::string history = (home.root / "Documents" / "h.json").string();
-    Eval slow("__slow"), next("__next"), ticks("__ticks"), folder("__folder"), order("__order");
+    PageValue slow, next, ticks, folder, order;
     bool close_question_shown = false;
     seams.after_setup = [&](App& app) {
         window_thread = std::this_thread::get_id();
@@ -73,25 +51,25 @@ TEST(PageCommands, ACommandThatTakesLongLeavesTheWindowThePageAndTheCloseQuestio
         script
             .then("page loaded", [page] { return !page->title().isEmpty(); })
             .then("slow command and one behind it", [&, page] {
-                slow.start(page, QStringLiteral("(window.__settled = []) && window.__NATIVO__.core.invoke("
-                                                "'salvar_pdf_path', { path: %1, dataUrl: 'data:application/pdf;base64,JVBERg==' })"
-                                                ".then(v => { window.__settled.push('pdf'); return v; })")
-                                     .arg(QString::fromStdString("'" + pdf + "'")));
-                next.start(page, QStringLiteral("window.__NATIVO__.core.invoke('salvar_historico_json', "
-                                                "{ caminho: %1, conteudo: '[]' })"
-                                                ".then(v => { window.__settled.push('historico'); return v; })")
-                                     .arg(QString::fromStdString("'" + history + "'")));
+                slow.ask(page, QStringLiteral("(window.__settled = []) && window.__NATIVO__.core.invoke("
+                                              "'salvar_pdf_path', { path: %1, dataUrl: 'data:application/pdf;base64,JVBERg==' })"
+                                              ".then(v => { window.__settled.push('pdf'); return v; })")
+                                   .arg(QString::fromStdString("'" + pdf + "'")));
+                next.ask(page, QStringLiteral("window.__NATIVO__.core.invoke('salvar_historico_json', "
+                                              "{ caminho: %1, conteudo: '[]' })"
+                                              ".then(v => { window.__settled.push('historico'); return v; })")
+                                   .arg(QString::fromStdString("'" + history + "'")));
                 return true;
             })
             .then("command running", [&] { return held.load(); })
             .then("page timers tick meanwhile", [&, page] {
-                ticks.start(page, "new Promise(r => { let n = 0; const t = setInterval(() => "
-                                  "{ if (++n === 5) { clearInterval(t); r(n); } }, 10); })");
+                ticks.ask(page, "new Promise(r => { let n = 0; const t = setInterval(() => "
+                                "{ if (++n === 5) { clearInterval(t); r(n); } }, 10); })");
                 return true;
             })
             .then("ticked", [&, page] { return ticks.poll(page); })
             .then("another host call answers meanwhile", [&, page] {
-                folder.start(page, "window.__NATIVO__.path.documentDir()");
+                folder.ask(page, "window.__NATIVO__.path.documentDir()");
                 return true;
             })
             .then("answered", [&, page] { return folder.poll(page); })
@@ -109,19 +87,18 @@ TEST(PageCommands, ACommandThatTakesLongLeavesTheWindowThePageAndTheCloseQuestio
             .then("neither command answered yet", [&, page] {
                 slow.poll(page);
                 next.poll(page);
-                order.start(page, "window.__settled.join(',')");
+                order.ask(page, "window.__settled.join(',')");
                 return true;
             })
             .then("order read", [&, page] { return order.poll(page); })
             .then("release", [&] {
-                EXPECT_EQ(order.result.value("v").toString(), QString()) << "answered while its command was held";
+                EXPECT_EQ(order.value.toMap().value("v").toString(), QString()) << "answered while its command was held";
                 release.set_value();
                 return true;
             })
             .then("both answered", [&, page] { return slow.poll(page) && next.poll(page); })
             .then("order", [&, page] {
-                order.done = false;
-                order.start(page, "window.__settled.join(',')");
+                order.ask(page, "window.__settled.join(',')");
                 return true;
             })
             .then("order read again", [&, page] {
@@ -133,13 +110,13 @@ TEST(PageCommands, ACommandThatTakesLongLeavesTheWindowThePageAndTheCloseQuestio
     };
     EXPECT_EQ(run_app(seams), 7) << script.failed_step;
     EXPECT_FALSE(on_window_thread);
-    EXPECT_EQ(ticks.result.value("v").toInt(), 5);
-    EXPECT_EQ(folder.result.value("v").toString().toStdString(), (home.root / "Documents").string());
+    EXPECT_EQ(ticks.value.toMap().value("v").toInt(), 5);
+    EXPECT_EQ(folder.value.toMap().value("v").toString().toStdString(), (home.root / "Documents").string());
     EXPECT_TRUE(close_question_shown);
-    EXPECT_EQ(slow.result.value("v").toString().toStdString(), pdf);
-    EXPECT_EQ(next.result.value("v").toString().toStdString(), history);
+    EXPECT_EQ(slow.value.toMap().value("v").toString().toStdString(), pdf);
+    EXPECT_EQ(next.value.toMap().value("v").toString().toStdString(), history);
     // One after the other, in the order the page called them.
-    EXPECT_EQ(order.result.value("v").toString(), QStringLiteral("pdf,historico"));
+    EXPECT_EQ(order.value.toMap().value("v").toString(), QStringLiteral("pdf,historico"));
     EXPECT_EQ(read_file(pdf), "%PDF");
     EXPECT_EQ(read_file(history), "[]");
 }

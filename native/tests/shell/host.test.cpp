@@ -22,34 +22,6 @@ QFileDialog* open_file_dialog() {
     return nullptr;
 }
 
-// Runs a page expression and keeps its value once it has settled.
-struct PageValue {
-    QVariant value;
-    bool done = false;
-    int polls_answered = 0;  // page answers to poll(), settled or not
-    QString slot = QStringLiteral("__v%1").arg(next_slot()++);
-    void ask(QWebEnginePage* page, const QString& expression) {
-        done = false;
-        page->runJavaScript(QStringLiteral("window.%2 = undefined; Promise.resolve().then(() => %1)"
-                                           ".then(v => { window.%2 = {v}; }, e => { window.%2 = {e: String(e)}; });")
-                                .arg(expression, slot));
-    }
-    bool poll(QWebEnginePage* page) {
-        page->runJavaScript(QStringLiteral("window.") + slot, [this](const QVariant& v) {
-            ++polls_answered;
-            if (v.isValid() && !v.isNull()) {
-                value = v;
-                done = true;
-            }
-        });
-        return done;
-    }
-    static int& next_slot() {
-        static int n = 0;
-        return n;
-    }
-};
-
 }  // namespace
 
 TEST(HostDialogs, SaveConfirmAndAskAreNativeAndAnswerThePage) {

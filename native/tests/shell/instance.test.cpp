@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -41,18 +42,17 @@ HandOver run_until_a_later_start_hands_over() {
     Script script;
     StartupSeams seams;
     QProcess* later = nullptr;
-    QVariant answer;
+    PageValue key;
     seams.after_setup = [&](App& app) {
         QWebEnginePage* page = app.window_by_label("main")->page();
         script.then("page loaded", [page] { return !page->title().isEmpty(); })
             .then("a command", [&, page] {
-                page->runJavaScript(QStringLiteral("window.__NATIVO__.core.invoke('get_ai_key', {})"
-                                                   ".then(v => { window.__key = v; })"));
+                key.ask(page, QStringLiteral("window.__NATIVO__.core.invoke('get_ai_key', {})"));
                 return true;
             })
+            // Answered with a value: a refusal never gets past this step.
             .then("answered", [&, page] {
-                page->runJavaScript(QStringLiteral("window.__key"), [&](const QVariant& v) { answer = v; });
-                return answer.isValid() && !answer.isNull();
+                return key.poll(page) && !key.value.toMap().value("v").isNull();
             })
             .then("a later start", [&] {
                 later = start_program();
@@ -203,15 +203,13 @@ TEST(SingleInstance, ALaterStartBringsTheWindowForwardAndExitsWithZero) {
     TempHome home;
     // A run killed before: its lock and socket are left behind and must not count.
     {
-        QProcess killed;
-        killed.setProgram(QStringLiteral(QOA_EXECUTABLE_FILE));
-        killed.start();
-        ASSERT_TRUE(killed.waitForStarted());
+        const std::unique_ptr<QProcess> killed(start_program());
+        ASSERT_TRUE(killed->waitForStarted());
         const auto sock = home.root / "com.korvan.qoa.sock";
         for (int i = 0; i < 300 && !std::filesystem::exists(sock); ++i) QThread::msleep(20);
         ASSERT_TRUE(std::filesystem::exists(sock));
-        ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
-        killed.waitForFinished();
+        ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+        killed->waitForFinished();
     }
     Script script;
     StartupSeams seams;

@@ -1,11 +1,13 @@
-// Shared helpers of the shell tests: a temporary home per test and a script of
-// steps run inside the application's event loop.
+// Shared helpers of the shell tests: a temporary home per test, a script of steps
+// run inside the application's event loop, and page expressions read back.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
 
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +102,34 @@ inline QAbstractButton* button_labelled(QMessageBox* box, const QString& text) {
         if (b->text() == text) return b;
     return nullptr;
 }
+
+// Runs a page expression and keeps its value once it has settled: {v} or {e}.
+struct PageValue {
+    QVariant value;
+    bool done = false;
+    int polls_answered = 0;  // page answers to poll(), settled or not
+    QString slot = QStringLiteral("__v%1").arg(next_slot()++);
+    void ask(QWebEnginePage* page, const QString& expression) {
+        done = false;
+        page->runJavaScript(QStringLiteral("window.%2 = undefined; Promise.resolve().then(() => %1)"
+                                           ".then(v => { window.%2 = {v}; }, e => { window.%2 = {e: String(e)}; });")
+                                .arg(expression, slot));
+    }
+    bool poll(QWebEnginePage* page) {
+        page->runJavaScript(QStringLiteral("window.") + slot, [this](const QVariant& v) {
+            ++polls_answered;
+            if (v.isValid() && !v.isNull()) {
+                value = v;
+                done = true;
+            }
+        });
+        return done;
+    }
+    static int& next_slot() {
+        static int n = 0;
+        return n;
+    }
+};
 
 inline int run_app(StartupSeams seams) {
     static char name[] = "qoa_shell_tests";

@@ -30,6 +30,18 @@ QWidget* key_target(MainWindow* w) {
 const char* const kFlags[] = {"isTestRunningConc", "isTestRunningSeletiva", "isTesteDivididaRunning",
                               "testeAtivoAlternada", "testeAtivoSustentada"};
 
+// The three ways the user reloads the page.
+struct ReloadPress {
+    const char* name;
+    void (*press)(MainWindow*);
+};
+const ReloadPress kReloadPresses[] = {
+    {"F5", [](MainWindow* w) { QTest::keyClick(key_target(w), Qt::Key_F5); }},
+    {"Ctrl+R", [](MainWindow* w) { QTest::keyClick(key_target(w), Qt::Key_R, Qt::ControlModifier); }},
+    // What the context menu's reload entry does.
+    {"context menu", [](MainWindow* w) { w->page()->action(QWebEnginePage::Reload)->trigger(); }},
+};
+
 void set_flag(QWebEnginePage* page, const char* flag, bool on) {
     page->runJavaScript(QStringLiteral("%1 = %2;").arg(QLatin1String(flag), on ? QStringLiteral("true") : QStringLiteral("false")));
 }
@@ -45,26 +57,16 @@ TEST(Reload, F5CtrlRAndTheContextMenuReloadAtOnceWhenNoTestRuns) {
     seams.after_setup = [&](App& app) {
         MainWindow* w = app.window_by_label("main");
         QObject::connect(w->page(), &QWebEnginePage::loadFinished, [&loads] { ++loads; });
-        struct Way {
-            const char* name;
-            std::function<void()> press;
-        };
-        static std::vector<Way> ways;
-        ways = {
-            {"F5", [w] { QTest::keyClick(key_target(w), Qt::Key_F5); }},
-            {"Ctrl+R", [w] { QTest::keyClick(key_target(w), Qt::Key_R, Qt::ControlModifier); }},
-            // What the context menu's reload entry does.
-            {"context menu", [w] { w->page()->action(QWebEnginePage::Reload)->trigger(); }},
-        };
         script.then("page loaded", [&] { return loads == 1; });
-        for (size_t i = 0; i < ways.size(); ++i) {
+        for (size_t i = 0; i < std::size(kReloadPresses); ++i) {
+            const auto [name, press] = kReloadPresses[i];
             script
-                .then(std::string(ways[i].name), [i] {
-                    ways[i].press();
+                .then(std::string(name), [w, press = press] {
+                    press(w);
                     return true;
                 })
-                .then(std::string(ways[i].name) + " reloaded", [&, i] {
-                    if (!boxes_titled(kBoxTitle).empty()) asked.push_back(ways[i].name);
+                .then(std::string(name) + " reloaded", [&, name = name, i] {
+                    if (!boxes_titled(kBoxTitle).empty()) asked.push_back(name);
                     return loads == static_cast<int>(i) + 2;
                 });
         }
@@ -103,18 +105,12 @@ TEST(Reload, DuringARunningTestAsksFirstAndOnlyRecarregarReloads) {
                  if (!boxes_titled(kBoxTitle).empty()) QTest::keyClick(f, Qt::Key_Space);
              }},
         };
-        using Press = void (*)(MainWindow*);
-        const std::pair<const char*, Press> presses[] = {
-            {"F5", [](MainWindow* m) { QTest::keyClick(key_target(m), Qt::Key_F5); }},
-            {"Ctrl+R", [](MainWindow* m) { QTest::keyClick(key_target(m), Qt::Key_R, Qt::ControlModifier); }},
-            {"context menu", [](MainWindow* m) { m->page()->action(QWebEnginePage::Reload)->trigger(); }},
-        };
         script.then("page loaded", [&] { return loads == 1; });
         // Every flag on its own is a running test; each answer but "Recarregar" keeps it.
         for (size_t i = 0; i < std::size(kFlags); ++i) {
             const char* flag = kFlags[i];
             const auto [how, dismiss] = dismissals[i % std::size(dismissals)];
-            const auto [key, press] = presses[i % std::size(presses)];
+            const auto [key, press] = kReloadPresses[i % std::size(kReloadPresses)];
             const std::string name = std::string(flag) + " / " + key + " / " + how;
             script
                 .then(name + ": reload asked for", [w, flag, press = press] {

@@ -8,13 +8,12 @@
 
 #include "core/commands.h"
 #include "core/fs_io.h"
+#include "core/win/wide.h"
 
 using namespace qoa::core;
 using namespace std::string_literals;
 
 namespace {
-
-std::wstring wide(const std::string& utf8) { return u8_path(utf8).wstring(); }
 
 const std::string invalid_parameter = windows_error_text(ERROR_INVALID_PARAMETER);
 
@@ -50,7 +49,7 @@ class WindowsBadInput : public TempHome {};
 TEST_F(WindowsBadInput, ReadRefusals) {
     SilentPipe pipe(L"\\\\.\\pipe\\qoa-core-test");
     ASSERT_TRUE(pipe.ok());
-    HANDLE big = CreateFileW(wide(path("grande.json")).c_str(), GENERIC_WRITE, 0, nullptr,
+    HANDLE big = CreateFileW(to_wide(path("grande.json")).c_str(), GENERIC_WRITE, 0, nullptr,
                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(big, INVALID_HANDLE_VALUE);
     LARGE_INTEGER end;
@@ -129,7 +128,7 @@ TEST_F(WindowsBadInput, LeftoversOfACutOffWriteAreRemovedByTheNextWrite) {
     for (const auto& f : others) write(f, "fica");
     // One still being written by someone else: open without sharing, so it stays.
     const std::string busy = dir + temp_name_prefix("qoa_historico.json") + "zZ9yY8";
-    HANDLE held = CreateFileW(wide(busy).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE held = CreateFileW(to_wide(busy).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 

@@ -10,12 +10,11 @@
 #include "core/fs_io.h"
 #include "core/known_folders.h"
 #include "core/paths.h"
+#include "core/win/wide.h"
 
 using namespace qoa::core;
 
 namespace {
-
-std::wstring wide(const std::string& utf8) { return u8_path(utf8).wstring(); }
 
 // The path text without its drive, e.g. "\Users\ana\x" for "C:\Users\ana\x".
 std::string without_drive(const std::string& p) { return p.substr(2); }
@@ -25,8 +24,7 @@ std::string without_drive(const std::string& p) { return p.substr(2); }
 class WindowsFolders : public TempHome {
 protected:
     void point(const wchar_t* name, const std::wstring& folder) {
-        RegSetKeyValueW(HKEY_CURRENT_USER, user_shell_folders, name, REG_EXPAND_SZ, folder.c_str(),
-                        static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+        set_user_registry_text(user_shell_folders, name, folder);
     }
 };
 
@@ -109,7 +107,7 @@ TEST_F(WindowsFiles, AFileWithASecondLinkIsWrittenForBothNames) {
     const std::string p = path("Documents/qoa_historico.json");
     const std::string other = path("Desktop/historico.json");
     write(p, "[{\"nome\":\"antigo\"}]");
-    ASSERT_TRUE(CreateHardLinkW(wide(other).c_str(), wide(p).c_str(), nullptr)) << GetLastError();
+    ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(p).c_str(), nullptr)) << GetLastError();
     struct Case {
         std::function<CommandResult()> write;
         std::string content;
@@ -134,7 +132,7 @@ TEST_F(WindowsFiles, AFailedWriteLeavesTheOldFileWhole) {
 
     // Another program holds the file open without letting it be replaced.
     write(p, old);
-    HANDLE held = CreateFileW(wide(p).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE held = CreateFileW(to_wide(p).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     CommandResult r = salvar_historico_json(p, "[]");
@@ -149,9 +147,9 @@ TEST_F(WindowsFiles, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(entries(path("Documents")), 1u);
 
     // A read-only file is refused, as a plain open for writing would be.
-    SetFileAttributesW(wide(p).c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(to_wide(p).c_str(), FILE_ATTRIBUTE_READONLY);
     r = salvar_historico_json(p, "[]");
-    SetFileAttributesW(wide(p).c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(to_wide(p).c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(r.text, "Erro ao salvar: " + windows_error_text(ERROR_ACCESS_DENIED));
     EXPECT_EQ(read(p), old);
     EXPECT_EQ(entries(path("Documents")), 1u);

@@ -15,18 +15,9 @@ class WindowsSettings : public TempHome {
 protected:
     // As `cmdkey /generic:qoa/aiKey /user:qoa /pass:KEY` stores it: UTF-16, no terminator.
     static void store_key(const std::wstring& key) {
-        CREDENTIALW c{};
-        c.Type = CRED_TYPE_GENERIC;
-        c.TargetName = const_cast<wchar_t*>(L"qoa/aiKey");
-        c.UserName = const_cast<wchar_t*>(L"qoa");
-        c.CredentialBlobSize = static_cast<DWORD>(key.size() * sizeof(wchar_t));
-        c.CredentialBlob = reinterpret_cast<BYTE*>(const_cast<wchar_t*>(key.data()));
-        c.Persist = CRED_PERSIST_LOCAL_MACHINE;
-        ASSERT_TRUE(CredWriteW(&c, 0)) << GetLastError();
-    }
-    void settings_file(const std::string& json) {
-        fs::create_directories(u8_path(settings_file_path()).parent_path());
-        write(settings_file_path(), json);
+        ASSERT_TRUE(write_ai_key_credential(L"qoa", reinterpret_cast<const BYTE*>(key.data()),
+                                            key.size() * sizeof(wchar_t)))
+            << GetLastError();
     }
 };
 
@@ -65,7 +56,7 @@ TEST_F(WindowsSettings, WithoutAUsableAppdataTheSystemsRoamingFolderIsUsed) {
 TEST_F(WindowsSettings, TheCredentialStoreComesFirstThenTheFile) {
     const std::wstring stored(L"AIzaCredencial-0123456789abcdefghijklmn");
     ASSERT_EQ(stored.size(), 39u);
-    settings_file(R"({"aiKey":"do-arquivo","aiOrigin":"https://ia.example.org"})");
+    write_settings(R"({"aiKey":"do-arquivo","aiOrigin":"https://ia.example.org"})");
 
     store_key(stored);
     EXPECT_EQ(get_ai_key().text, "AIzaCredencial-0123456789abcdefghijklmn");
