@@ -28,7 +28,8 @@ namespace {
 std::optional<std::string> known_folder(REFKNOWNFOLDERID id, bool must_exist = true) {
     PWSTR p = nullptr;
     std::optional<std::string> out;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, must_exist ? 0 : KF_FLAG_DONT_VERIFY, nullptr, &p)) && p) {
+    const DWORD flags = must_exist ? 0 : static_cast<DWORD>(KF_FLAG_DONT_VERIFY);
+    if (SUCCEEDED(SHGetKnownFolderPath(id, flags, nullptr, &p)) && p) {
         DWORD attrs = GetFileAttributesW(p);
         if (!must_exist || (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))) {
             out = to_utf8(p);
