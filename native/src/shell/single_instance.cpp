@@ -188,17 +188,17 @@ InstanceGuard::Claim InstanceGuard::hand_over() {
     QDeadlineTimer deadline(kAnswerLimitMs);
     bool running_leaves = false;
     for (;;) {
-        if (!running_leaves) {
-            switch (ask_to_come_forward(deadline)) {
-                case Answer::forward:
-                    return Claim::handed_over;
-                case Answer::leaving:
-                    running_leaves = true;
-                    deadline.setRemainingTime(kCommandsSettleLimitMs + kEndMarginMs);
-                    break;
-                case Answer::none:  // not listening yet, or gone meanwhile
-                    break;
-            }
+        // Asked again while it leaves: another start may take the lock first once
+        // it has ended, and that one brings its window forward for this one.
+        switch (ask_to_come_forward(deadline)) {
+            case Answer::forward:
+                return Claim::handed_over;
+            case Answer::leaving:
+                if (!running_leaves) deadline.setRemainingTime(kCommandsSettleLimitMs + kEndMarginMs);
+                running_leaves = true;
+                break;
+            case Answer::none:  // not listening yet, or gone meanwhile
+                break;
         }
         // The running program may have ended meanwhile, whether it said so or not.
         const Claim now = claim();

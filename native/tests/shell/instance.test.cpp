@@ -365,15 +365,16 @@ void PrintTo(const LeavingMoment& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace
 
-// A program on its way out finishes what the page sent with its window hidden. A
-// start meanwhile is not handed to it (its window would come back, then go) but
-// waits for it to end and then runs on its own.
+// A program on its way out finishes what the page sent with its window hidden.
+// Starts meanwhile are not handed to it (its window would come back, then go):
+// they wait for it to end, and then one runs on its own and the other is handed
+// over to that one.
 class StartWhileLeaving : public ::testing::TestWithParam<LeavingMoment> {};
 
-TEST_P(StartWhileLeaving, TheLaterStartRunsOnItsOwnOnceTheLeavingOneHasEnded) {
+TEST_P(StartWhileLeaving, OneLaterStartRunsOnItsOwnOnceTheLeavingOneHasEnded) {
     TempHome home;
     const LeavingMoment moment = GetParam();
-    std::optional<Program> later;
+    std::vector<std::unique_ptr<Program>> later;
     Script script;
     StartupSeams seams;
     seams.after_setup = [&](App& app) {
@@ -389,9 +390,10 @@ TEST_P(StartWhileLeaving, TheLaterStartRunsOnItsOwnOnceTheLeavingOneHasEnded) {
                 w->showMinimized();
                 return w->isMinimized();
             })
-            .then("a later start", [&, leave] {
+            // Two, as from a double click on the launcher.
+            .then("two later starts", [&, leave] {
                 if (!moment.after_the_window_came_forward) leave();
-                later.emplace();
+                for (int i = 0; i < 2; ++i) later.push_back(std::make_unique<Program>());
                 return true;
             })
             .then("leaving", [&, w, leave] {
@@ -403,18 +405,16 @@ TEST_P(StartWhileLeaving, TheLaterStartRunsOnItsOwnOnceTheLeavingOneHasEnded) {
         script.start();
     };
     EXPECT_EQ(run_app(seams), 0) << script.failed_step;
-    ASSERT_TRUE(later);
-    ASSERT_FALSE(later->ended()) << "the later start ended with the run it was handed to";
-    // Holding the lock now, it listens: the socket there is its own.
-    const auto sock = home.root / "com.korvan.qoa.sock";
-    for (int i = 0; i < 3000 && !later->ended() && !std::filesystem::exists(sock); ++i) QThread::msleep(20);
-    ASSERT_TRUE(std::filesystem::exists(sock));
-    // Not on its way out: a start after it is handed over.
-    Program next;
-    EXPECT_EQ(next.wait(60000), 0);
-    EXPECT_FALSE(later->ended());
-    later->signal(SIGTERM);
-    EXPECT_EQ(later->wait(60000), 0);
+    ASSERT_EQ(later.size(), 2u);
+    for (const auto& p : later) ASSERT_FALSE(p->ended()) << "a later start ended with the run it was handed to";
+    // One takes the lock and runs; the other is handed over to it.
+    for (int i = 0; i < 3000 && !later[0]->ended() && !later[1]->ended(); ++i) QThread::msleep(20);
+    Program& handed = later[0]->ended() ? *later[0] : *later[1];
+    Program& running = later[0]->ended() ? *later[1] : *later[0];
+    EXPECT_EQ(handed.wait(0), 0);
+    EXPECT_FALSE(running.ended());
+    running.signal(SIGTERM);
+    EXPECT_EQ(running.wait(60000), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, StartWhileLeaving,
