@@ -68,8 +68,8 @@ QString instance_folder() {
 }
 
 #ifndef Q_OS_WIN
-// Qt binds a socket of restricted access in a temporary name beside the path
-// ("<path>XXXXXX/s") before it renames it into place.
+// With room to spare: Qt binds a socket of restricted access under a temporary,
+// longer name first, and renames it into place.
 bool fits_a_socket_address(const QString& path) {
     constexpr qsizetype kQtSpare = 8;
     return QFile::encodeName(path).size() + kQtSpare < static_cast<qsizetype>(sizeof(sockaddr_un::sun_path));
