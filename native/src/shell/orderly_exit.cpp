@@ -93,11 +93,17 @@ void when_commands_settled(MainWindow* window, int limit_ms, std::function<void(
     watch->start(limit_ms);
 }
 
+// Marks this application as on its way out (a later one in the same process starts afresh).
+static QPointer<QObject>& leaving_mark() {
+    static QPointer<QObject> mark;
+    return mark;
+}
+
+bool leaving() { return !leaving_mark().isNull(); }
+
 void exit_when_commands_settled(MainWindow* window) {
-    // Marks this application as on its way out (a later one in the same process starts afresh).
-    static QPointer<QObject> leaving;
-    if (leaving) return;
-    leaving = new QObject(QCoreApplication::instance());
+    if (leaving()) return;
+    leaving_mark() = new QObject(QCoreApplication::instance());
     if (window) window->hide();
     when_commands_settled(window, kCommandsSettleLimitMs, [] { QCoreApplication::exit(0); });
 }

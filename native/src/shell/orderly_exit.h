@@ -26,6 +26,9 @@ void when_commands_settled(MainWindow* window, int limit_ms, std::function<void(
 // commands have settled. Calls while it waits change nothing.
 void exit_when_commands_settled(MainWindow* window);
 
+// True once this application is on its way out (exit_when_commands_settled called).
+bool leaving();
+
 // The window system's quit (a session end's among them) takes the same road,
 // without the close question; a session's request to save its data waits for
 // the page's commands in place.
