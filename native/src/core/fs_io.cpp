@@ -193,8 +193,10 @@ DWORD write_all(HANDLE h, std::string_view data) {
     return ERROR_SUCCESS;
 }
 
-// Empties the existing file and writes `data` into it: the file stays the same file,
-// with its security and every link to it.
+// Overwrites the existing file with `data` where it is: the file stays the same file,
+// with its security and every link to it. The new length is reserved first, so a
+// full disk fails before anything is touched; a kill during the overwrite itself is
+// not guarded here as the POSIX journal guards it.
 IoOutcome write_in_place(const std::wstring& target, std::string_view data) {
     HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -206,8 +208,19 @@ IoOutcome write_in_place(const std::wstring& target, std::string_view data) {
     };
     // Swapped for something else since it was looked at: emptied only as a file.
     if (GetFileType(h) != FILE_TYPE_DISK) return abandon(ERROR_INVALID_PARAMETER);
-    if (!SetEndOfFile(h)) return abandon(GetLastError());  // at the start: empties it
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size)) return abandon(GetLastError());
+    if (static_cast<std::uint64_t>(size.QuadPart) < data.size()) {
+        FILE_ALLOCATION_INFO reserve{};
+        reserve.AllocationSize.QuadPart = static_cast<LONGLONG>(data.size());
+        if (!SetFileInformationByHandle(h, FileAllocationInfo, &reserve, sizeof reserve)) {
+            const DWORD err = GetLastError();
+            // A system that cannot reserve still writes; one without room says so now.
+            if (err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL) return abandon(err);
+        }
+    }
     if (DWORD err = write_all(h, data); err != ERROR_SUCCESS) return abandon(err);
+    if (!SetEndOfFile(h)) return abandon(GetLastError());  // a shorter text ends here
     if (!FlushFileBuffers(h)) return abandon(GetLastError());
     CloseHandle(h);
     return {true, {}};
