@@ -589,7 +589,9 @@ bool take_owner_of(int fd, const struct stat& old) {
 bool folder_refuses_new_files(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
 IoOutcome missing_link_folder(const std::string& link, const std::string& folder) {
-    return {false, "a pasta " + sanitize_utf8(folder) + ", para onde aponta o link " +
+    // A relative link's "..": the operator reads the folder as it is found.
+    const std::string shown = std::filesystem::path(folder).lexically_normal().string();
+    return {false, "a pasta " + sanitize_utf8(shown) + ", para onde aponta o link " +
                        sanitize_utf8(link) + ", não existe (os error " + std::to_string(ENOENT) + ")"};
 }
 

@@ -4,6 +4,7 @@
 #ifndef _WIN32
 #include "temp_home.h"
 
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -61,6 +62,8 @@ int run_child(const Child& c, const std::function<bool()>& call) {
                 ::setresgid(*c.uid, *c.uid, *c.uid) != 0 || ::setresuid(*c.uid, *c.uid, *c.uid) != 0)
                 ::_exit(2);
         }
+        // Its default action, whatever another test of this process set.
+        std::signal(SIGXFSZ, SIG_DFL);
         const rlimit no_core{0, 0};
         const rlimit size{c.file_size_limit, c.file_size_limit};
         ::setrlimit(RLIMIT_CORE, &no_core);
@@ -277,9 +280,8 @@ TEST_F(SafeWrites, TheUsersOwnLinkToAFileNotMadeYetIsWrittenThroughAndStays) {
         // The share is not there: nothing is made and the operator is told which folder.
         CommandResult missing = salvar_historico_json(link, "[1]");
         EXPECT_FALSE(missing.ok) << c.what;
-        const std::string folder = c.target[0] == '/' ? path("compartilhado/QOA")
-                                                      : path("DocumentsQOA") + "/../compartilhado/QOA";
-        EXPECT_EQ(missing.text, "Erro ao salvar: a pasta " + folder + ", para onde aponta o link " +
+        EXPECT_EQ(missing.text, "Erro ao salvar: a pasta " + path("compartilhado/QOA") +
+                                    ", para onde aponta o link " +
                                     link + ", não existe (os error 2)")
             << c.what;
         EXPECT_TRUE(is_link(link)) << c.what;
