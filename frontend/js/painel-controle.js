@@ -422,7 +422,8 @@ async function _guardarHistoricoDanificado(lido) {
         destino = base + '-' + n + sufixo;
     }
     if (_temHostNativo()) {
-        await _invocar('salvar_historico_json', { caminho: destino, conteudo: lido.texto });
+        // Só o dono lê a cópia, e ela nunca toma o lugar de um nome que já existe.
+        await _invocar('guardar_copia_historico', { caminho: destino, conteudo: lido.texto });
     } else {
         localStorage.setItem(destino, lido.texto);
     }

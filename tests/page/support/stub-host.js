@@ -1,5 +1,5 @@
 // A stand-in for the desktop shell's host object `window.__NATIVO__`, run in the
-// page before its scripts (page.addInitScript). Files live in memory; the six
+// page before its scripts (page.addInitScript). Files live in memory; the
 // commands answer with the native side's texts. Tests steer it through
 // `window.__stubHost`:
 //   files            { path: text }           what ler_arquivo reads and the writes leave
@@ -53,6 +53,11 @@
       return stub.files[caminho];
     },
     salvar_historico_json: ({ caminho, conteudo }) => {
+      stub.files[caminho] = conteudo;
+      return caminho;
+    },
+    guardar_copia_historico: ({ caminho, conteudo }) => {
+      if (caminho in stub.files) throw 'Erro ao salvar: File exists (os error 17)';
       stub.files[caminho] = conteudo;
       return caminho;
     },
