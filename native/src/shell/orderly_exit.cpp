@@ -98,7 +98,11 @@ void exit_when_commands_settled(MainWindow* window) {
     static QPointer<QObject> leaving;
     if (leaving) return;
     leaving = new QObject(QCoreApplication::instance());
-    if (window) window->hide();
+    if (window) {
+        window->hide();
+        // A box open or still to come would hold the page, and its count with it, until the limit.
+        window->close_boxes_for_exit();
+    }
     when_commands_settled(window, kCommandsSettleLimitMs, [] { QCoreApplication::exit(0); });
 }
 
