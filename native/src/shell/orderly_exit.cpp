@@ -16,7 +16,8 @@ namespace {
 
 // Asked of the page again this often while commands are open.
 constexpr int kAskAgainMs = 20;
-// The host object's count of commands sent and not yet answered; 0 where there is none.
+// The host object's count of calls not yet answered and of operations the page
+// holds (a flow between its calls); 0 where there is none.
 const char kOpenCommands[] =
     "typeof window.__nativoPendentes === 'function' ? window.__nativoPendentes() : 0";
 
