@@ -822,16 +822,15 @@ function salvarPDFHospedado(pdf, nomeArquivo) {
     emOperacaoNativa(function () {
         return new Promise(function (resolve) { fimDaOperacao = resolve; });
     });
-    function montagemFalhou() { terminar(); }
-    function semEsperaPelaMontagem() { window.removeEventListener('unhandledrejection', montagemFalhou); }
     function terminar() {
-        semEsperaPelaMontagem();
+        window.removeEventListener('unhandledrejection', terminar);
         fimDaOperacao();
     }
-    window.addEventListener('unhandledrejection', montagemFalhou);
+    window.addEventListener('unhandledrejection', terminar);
     try {
         pdf.getDataUrl(function (dataUrl) {
-            semEsperaPelaMontagem();
+            // Os dados vieram: daqui em diante só a gravação encerra a operação.
+            window.removeEventListener('unhandledrejection', terminar);
             gravarPDFHospedado(pdf, nomeArquivo, dataUrl).then(terminar, terminar);
         });
     } catch (erro) {
@@ -840,6 +839,7 @@ function salvarPDFHospedado(pdf, nomeArquivo) {
     }
 }
 
+// Os passos de gravação, com os dados já prontos; a promessa sempre se cumpre.
 function gravarPDFHospedado(pdf, nomeArquivo, dataUrl) {
     var host = window.__NATIVO__;
     var caminhoBackup = null;
