@@ -13,6 +13,9 @@
 //   confirmAnswers   [bool]                   answers of dialog.confirm/ask, in turn (default true)
 //   dialogs          [{ kind, message, options }]
 //   aiOrigin         the AI service origin the host hands the page (config.aiOrigin)
+//   operationsOpen   operations the page holds (core.hold) that have not settled
+//   gates            { cmd: promise }          set from the page: the next call of
+//                                              cmd waits for that promise (once)
 (function installStubHost(config) {
   const MISSING = 'Erro ao ler: No such file or directory (os error 2)';
   const stub = {
@@ -28,6 +31,8 @@
     confirmAnswers: [],
     dialogs: [],
     aiOrigin: 'https://generativelanguage.googleapis.com',
+    operationsOpen: 0,
+    gates: {},
     ...config,
   };
   window.__stubHost = stub;
@@ -80,6 +85,11 @@
 
   async function invoke(cmd, args = {}) {
     stub.calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) });
+    if (stub.gates[cmd]) {
+      const gate = stub.gates[cmd];
+      delete stub.gates[cmd];
+      await gate;
+    }
     if (Object.prototype.hasOwnProperty.call(stub.failures, cmd)) {
       const text = stub.failures[cmd];
       delete stub.failures[cmd];
@@ -96,7 +106,15 @@
 
   window.__NATIVO__ = {
     config: { aiOrigin: stub.aiOrigin },
-    core: { invoke },
+    core: {
+      invoke,
+      hold: (operation) => {
+        stub.operationsOpen++;
+        const done = () => { stub.operationsOpen--; };
+        Promise.resolve(operation).then(done, done);
+        return operation;
+      },
+    },
     path: { documentDir: async () => stub.documentDir },
     dialog: {
       save: async (options) => {
