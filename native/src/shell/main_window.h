@@ -11,6 +11,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
 
+#include "shell/crash_recovery.h"
+
 class QAction;
 class QWebChannel;
 class QWebEngineView;
@@ -53,8 +55,12 @@ public:
     QWebEngineView* view() const { return view_; }
     Page* page() const { return page_; }
     // True while the page shown is one of our origin (the only one with a host
-    // object) and the window is not on its way to another origin.
+    // object): its renderer runs and no document of elsewhere has taken its place.
     bool shows_own_origin() const;
+    // True while the window sets out for another origin and our page is still
+    // shown: whether it stays (mailto:, an answer 204, a download) or goes is
+    // not known yet.
+    bool setting_out() const { return leaving_origin_; }
     // Restores the window when minimised, raises and activates it.
     void bring_forward();
     // The reload question while it is open, or null.
@@ -63,9 +69,16 @@ public:
 
 private:
     void page_gone(QWebEnginePage::RenderProcessTerminationStatus status);
+    void reload_after_crash();
+    // The navigation away came to nothing: our page stays, and so do its answers.
+    void stay();
 
     QUrl home_;  // our page, where the window starts
     bool leaving_origin_ = false;
+    bool loading_ = false;  // a load of the main frame is under way
+    bool renderer_gone_ = false;
+    CrashPolicy crash_policy_;
+    QPointer<QMessageBox> crash_question_;
     QAction* reload_action_ = nullptr;
     QPointer<QMessageBox> reload_question_;
     QWebEngineView* view_ = nullptr;
