@@ -124,6 +124,7 @@ MainWindow::MainWindow(App& app, const QString& label) {
     connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         loading_ = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
         if (loading_) {
+            renderer_gone_ = false;  // a load brings a renderer (F5 after a crash as well)
             if (!is_own_origin(info.url())) leaving_origin_ = true;
         } else if (is_own_origin(page_->url())) {
             stay();
@@ -139,6 +140,8 @@ MainWindow::MainWindow(App& app, const QString& label) {
         bridge_->forget_document();
     });
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &MainWindow::page_gone);
+    crash_reload_.setSingleShot(true);
+    connect(&crash_reload_, &QTimer::timeout, this, &MainWindow::reload_after_crash);
 
     home_.setScheme(QString::fromLatin1(kPageScheme.data(), kPageScheme.size()));
     home_.setHost(QString::fromLatin1(kPageHost.data(), kPageHost.size()));
@@ -156,9 +159,10 @@ void MainWindow::page_gone(QWebEnginePage::RenderProcessTerminationStatus status
     // comes back, unless it keeps crashing; then the operator decides.
     const CrashPolicy::Step step = crash_policy_.after_crash(CrashPolicy::Clock::now());
     if (!step.ask) {
-        QTimer::singleShot(step.delay, this, [this] { reload_after_crash(); });
+        crash_reload_.start(step.delay);
         return;
     }
+    crash_reload_.stop();
     if (crash_question_) return;
     QPointer<MainWindow> self(this);
     crash_question_ = ask_after_crashes(
@@ -171,9 +175,8 @@ void MainWindow::page_gone(QWebEnginePage::RenderProcessTerminationStatus status
 }
 
 void MainWindow::reload_after_crash() {
-    if (!page_) return;
-    renderer_gone_ = false;
-    page_->load(home_);
+    crash_reload_.stop();
+    if (page_) page_->load(home_);
 }
 
 void MainWindow::stay() {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -57,9 +58,9 @@ public:
     // True while the page shown is one of our origin (the only one with a host
     // object): its renderer runs and no document of elsewhere has taken its place.
     bool shows_own_origin() const;
-    // True while the window sets out for another origin and our page is still
-    // shown: whether it stays (mailto:, an answer 204, a download) or goes is
-    // not known yet.
+    // True from the moment the window sets out for another origin until our page
+    // is known to stay (the navigation came to nothing: mailto:, an answer 204, a
+    // download); for good once another origin's page has taken its place.
     bool setting_out() const { return leaving_origin_; }
     // Restores the window when minimised, raises and activates it.
     void bring_forward();
@@ -78,6 +79,7 @@ private:
     bool loading_ = false;  // a load of the main frame is under way
     bool renderer_gone_ = false;
     CrashPolicy crash_policy_;
+    QTimer crash_reload_;  // the one reload due after a crash
     QPointer<QMessageBox> crash_question_;
     QAction* reload_action_ = nullptr;
     QPointer<QMessageBox> reload_question_;
