@@ -135,6 +135,7 @@ void HostBridge::note_document(const QString& document) {
     // The document before it is gone: so are its arguments still to be taken.
     release_uploads();
     AnswerTickets::instance().drop_all(this);
+    waiting_.clear();
     document_ = document;
 }
 
@@ -143,6 +144,18 @@ void HostBridge::forget_document() {
     document_.clear();
     release_uploads();
     AnswerTickets::instance().drop_all(this);
+    waiting_.clear();
+}
+
+void HostBridge::resume_answers() {
+    for (auto& again : std::exchange(waiting_, {})) again();
+}
+
+bool HostBridge::withheld(const QString& document, std::function<void()> again) {
+    if (!answerable(document)) return true;
+    if (!window_->setting_out()) return false;
+    waiting_.push_back(std::move(again));
+    return true;
 }
 
 bool HostBridge::answerable(const QString& document) const {
@@ -155,8 +168,7 @@ void HostBridge::call(const QString& document, int id, const QString& facility, 
     if (forgotten_.contains(document)) return;  // a box for a document gone would ask nobody
     QPointer<HostBridge> self(this);
     Reply reply([self, document, id](bool ok, const QJsonValue& value) {
-        // A box the old document opened may be answered after a reload: nobody waits for it.
-        if (self && self->answerable(document)) emit self->replied(document, id, ok, to_value_json(value));
+        if (self) self->reply(document, id, ok, to_value_json(value));
     });
     QJsonParseError err{};
     QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + args_json.toUtf8() + "]", &err);
@@ -165,6 +177,12 @@ void HostBridge::call(const QString& document, int id, const QString& facility, 
         return;
     }
     app_.dispatch(window_, facility, operation, doc.array().at(0), reply);
+}
+
+void HostBridge::reply(const QString& document, int id, bool ok, const QString& value_json) {
+    // A box the old document opened may be answered after a reload: nobody waits for it.
+    if (withheld(document, [this, document, id, ok, value_json] { reply(document, id, ok, value_json); })) return;
+    emit replied(document, id, ok, value_json);
 }
 
 void HostBridge::invoke(const QString& document, int id, const QString& command, const QString& args_json,
@@ -253,8 +271,9 @@ void HostBridge::release_uploads() {
 
 void HostBridge::answer(const QString& document, int id, bool ok, const QByteArray& utf8, qint64 units) {
     // The document that asked is gone, or the window shows another origin's
-    // page, which must never hear our answers: nobody to go to.
-    if (!answerable(document)) return;
+    // page, which must never hear our answers: nobody to go to. While the window
+    // sets out for elsewhere, the answer waits to know which.
+    if (withheld(document, [this, document, id, ok, utf8, units] { answer(document, id, ok, utf8, units); })) return;
     if (utf8.size() <= kInlineAnswerBytes) {
         // QString::fromUtf8 would drop a leading byte-order mark, which is part of a file's text.
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);

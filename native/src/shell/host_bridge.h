@@ -87,6 +87,9 @@ public:
     // renderer ended): its pending arguments are lost, nothing held for it stays
     // fetchable, and no answer reaches it or whatever the window shows next.
     void forget_document();
+    // The window's navigation away came to nothing: the answers that waited for
+    // it go out to our page, which is still there.
+    void resume_answers();
 
 signals:
     // `document` echoes the caller's document token, so a reloaded page never
@@ -106,6 +109,11 @@ private:
     // True while `document` may still be answered: the one that called last, not
     // forgotten, and shown as our own origin.
     bool answerable(const QString& document) const;
+    // False when an answer for `document` may go out now. Otherwise it is dropped
+    // (the document is gone), or kept while the window sets out for another
+    // origin: `again` then gives it once more when the window stays.
+    bool withheld(const QString& document, std::function<void()> again);
+    void reply(const QString& document, int id, bool ok, const QString& value_json);
     // `units`: the text's length in UTF-16 units, counted only when it is held for a fetch.
     void answer(const QString& document, int id, bool ok, const QByteArray& utf8, qint64 units = -1);
 
@@ -130,6 +138,7 @@ private:
 
     QString document_;         // token of the document that called last
     QSet<QString> forgotten_;  // tokens of documents gone, never answered again
+    std::vector<std::function<void()>> waiting_;  // answers kept while the window sets out
     std::vector<std::shared_ptr<Upload>> uploads_;
     CommandQueue queue_;  // last member: joined first, while the rest still stands
 };

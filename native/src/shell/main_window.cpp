@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -17,6 +18,7 @@
 #include "assets/asset_table.h"
 #include "shell/app.h"
 #include "shell/host_bridge.h"
+#include "shell/orderly_exit.h"
 #include "shell/platform.h"
 #include "shell/reload.h"
 
@@ -122,24 +124,40 @@ MainWindow::MainWindow(App& app, const QString& label) {
     page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     page_->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
 
-    // Our answers are for our page alone. From the moment the window sets out
-    // for another origin the document that asked is as good as gone: a page of
-    // elsewhere hears nothing of the channel's answers, and a wait for the old
-    // page's arguments ends.
+    // Our answers are for our page alone. While the window sets out for another
+    // origin they wait: once a document of elsewhere has taken our page's place
+    // they are dropped (it hears nothing of the channel's answers, and a wait for
+    // the old page's arguments ends); when the navigation comes to nothing they go
+    // out, our page being still there.
     connect(page_, &Page::main_frame_navigation, this, [this](const QUrl& url) {
         if (is_own_origin(url)) return;
         leaving_origin_ = true;
-        bridge_->forget_document();
+        // A navigation that never becomes a load (a scheme handed to the system) reports no end.
+        QTimer::singleShot(0, this, [this] {
+            if (!loading_ && is_own_origin(page_->url())) stay();
+        });
+    });
+    connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        loading_ = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+        if (loading_) {
+            renderer_gone_ = false;  // a load brings a renderer (F5 after a crash as well)
+            if (!is_own_origin(info.url())) leaving_origin_ = true;
+        } else if (is_own_origin(page_->url())) {
+            stay();
+        }
     });
     connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        leaving_origin_ = !is_own_origin(url);
-        if (leaving_origin_) bridge_->forget_document();
-    });
-    // A navigation away that never came to anything (a download) leaves our page where it was.
-    connect(page_, &QWebEnginePage::loadFinished, this, [this] {
-        if (is_own_origin(page_->url())) leaving_origin_ = false;
+        if (is_own_origin(url)) {
+            // Our page again (a same-document step happens while a load may be under way).
+            if (!loading_) stay();
+            return;
+        }
+        leaving_origin_ = true;
+        bridge_->forget_document();
     });
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, &MainWindow::page_gone);
+    crash_reload_.setSingleShot(true);
+    connect(&crash_reload_, &QTimer::timeout, this, &MainWindow::reload_after_crash);
 
     home_.setScheme(QString::fromLatin1(kPageScheme.data(), kPageScheme.size()));
     home_.setHost(QString::fromLatin1(kPageHost.data(), kPageHost.size()));
@@ -148,12 +166,40 @@ MainWindow::MainWindow(App& app, const QString& label) {
 }
 
 void MainWindow::page_gone(QWebEnginePage::RenderProcessTerminationStatus status) {
+    renderer_gone_ = true;
     bridge_->forget_document();
-    // A blank window is no state for a patient session: after a crash our page comes back.
-    if (status != QWebEnginePage::NormalTerminationStatus)
-        QTimer::singleShot(0, this, [this] {
-            if (page_) page_->load(home_);
-        });
+    // The question was about the page that went; the page that comes is a fresh panel.
+    if (reload_question_) reload_question_->close();
+    if (status == QWebEnginePage::NormalTerminationStatus) return;
+    // A blank window is no state for a patient session: after a crash our page
+    // comes back, unless it keeps crashing; then the operator decides.
+    const CrashPolicy::Step step = crash_policy_.after_crash(CrashPolicy::Clock::now());
+    if (!step.ask) {
+        crash_reload_.start(step.delay);
+        return;
+    }
+    crash_reload_.stop();
+    if (crash_question_) return;
+    QPointer<MainWindow> self(this);
+    crash_question_ = ask_after_crashes(
+        this,
+        [self] {
+            // A question closed on the way out brings back no page.
+            if (self && !self->closing_for_exit()) self->reload_after_crash();
+        },
+        [self] { exit_when_commands_settled(self); });
+    crash_question_->show();
+}
+
+void MainWindow::reload_after_crash() {
+    crash_reload_.stop();
+    if (page_) page_->load(home_);
+}
+
+void MainWindow::stay() {
+    if (!leaving_origin_) return;
+    leaving_origin_ = false;
+    bridge_->resume_answers();
 }
 
 MainWindow::~MainWindow() {
@@ -172,7 +218,7 @@ void MainWindow::close_boxes_for_exit() {
         if (box->isVisible()) box->reject();
 }
 
-bool MainWindow::shows_own_origin() const { return page_ && !leaving_origin_ && is_own_origin(page_->url()); }
+bool MainWindow::shows_own_origin() const { return page_ && !renderer_gone_ && is_own_origin(page_->url()); }
 
 void MainWindow::bring_forward() {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);  // back to maximised if it was

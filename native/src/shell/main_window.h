@@ -8,8 +8,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineUrlSchemeHandler>
+
+#include "shell/crash_recovery.h"
 
 class QAction;
 class QDialog;
@@ -66,8 +69,12 @@ public:
     QWebEngineView* view() const { return view_; }
     Page* page() const { return page_; }
     // True while the page shown is one of our origin (the only one with a host
-    // object) and the window is not on its way to another origin.
+    // object): its renderer runs and no document of elsewhere has taken its place.
     bool shows_own_origin() const;
+    // True from the moment the window sets out for another origin until our page
+    // is known to stay (the navigation came to nothing: mailto:, an answer 204, a
+    // download); for good once another origin's page has taken its place.
+    bool setting_out() const { return leaving_origin_; }
     // Restores the window when minimised, raises and activates it.
     void bring_forward();
     // The reload question while it is open, or null.
@@ -82,10 +89,18 @@ public:
 
 private:
     void page_gone(QWebEnginePage::RenderProcessTerminationStatus status);
+    void reload_after_crash();
+    // The navigation away came to nothing: our page stays, and so do its answers.
+    void stay();
 
     QUrl home_;  // our page, where the window starts
     bool leaving_origin_ = false;
     bool closing_for_exit_ = false;
+    bool loading_ = false;  // a load of the main frame is under way
+    bool renderer_gone_ = false;
+    CrashPolicy crash_policy_;
+    QTimer crash_reload_;  // the one reload due after a crash
+    QPointer<QMessageBox> crash_question_;
     QAction* reload_action_ = nullptr;
     QPointer<QMessageBox> reload_question_;
     QWebEngineView* view_ = nullptr;

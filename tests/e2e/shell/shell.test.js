@@ -192,10 +192,11 @@ test.describe('our page only', () => {
     // moved on; the answers queued behind them come only then.
     const bigFiles = [0, 1, 2].map((i) => path.join(app.documents, `grande${i}.json`));
     for (const file of bigFiles) fs.writeFileSync(file, 'x'.repeat(60 << 20));
-    const server = http.createServer((req, res) => {
+    // Slow to come, so that answers are ready while the window waits for it.
+    const server = http.createServer((req, res) => setTimeout(() => {
       res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
       res.end(LISTENING_PAGE);
-    });
+    }, 1000));
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     try {
       await app.page.evaluate(([bigFiles, ficha, last, big]) => {
