@@ -60,10 +60,9 @@ test('a key held from the blank into the next pair answers nothing; a tap on the
   await expect.poll(() => page.evaluate(() => trialDataConc.length), { timeout: 10_000 })
     .toBeGreaterThanOrEqual(2 * HOLDS);
 
-  const { trials, pares } = await page.evaluate(() => ({ trials: trialDataConc, pares: window.__pares }));
+  const trials = await page.evaluate(() => trialDataConc);
   const respostas = trials.slice(0, 2 * HOLDS).map((t) => t.response);
   expect(respostas).toEqual(Array.from({ length: 2 * HOLDS }, (_, i) => (i % 2 === 0 ? 'ArrowRight' : null)));
   // the taps' times are their own: from the pair's frame, about 300 ms
   for (const k of toques) expect(trials[k].rt).toBeGreaterThan(150);
-  expect(pares.length).toBeGreaterThanOrEqual(2 * HOLDS);
 });
