@@ -144,7 +144,7 @@ void mark_key_repeats(QApplication& app) {
     app.installEventFilter(new HeldKeyRepeats(
         [dpy] {
             unsigned int delay = 0, interval = 0;
-            if (!XkbGetAutoRepeatRate(dpy, XkbUseCoreKbd, &delay, &interval)) return 1000;
+            if (!XkbGetAutoRepeatRate(dpy, XkbUseCoreKbd, &delay, &interval)) return 1000;  // unknown: a long delay
             return static_cast<int>(std::max(delay, interval));
         },
         &app));
