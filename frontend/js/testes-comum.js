@@ -21,7 +21,10 @@
 //                                          um toque que esperou na fila não fica mais longo);
 //                                          cai em agora() quando o evento não traz tempo
 //   TestesComum.ehRepeticao(event)       -> true para a repetição automática de tecla segurada
-//                                          (uma tecla segurada é um único toque)
+//                                          marcada como tal (uma tecla segurada é um único toque)
+//   TestesComum.REAPERTO_MINIMO_MS (30)  -> um keydown que chega menos que isto depois do keyup
+//                                          da mesma tecla é a mesma tecla segurada (ver
+//                                          ciclo.teclaSegurada)
 //
 // Quadro de estímulos e sextantes
 //   TestesComum.PX_POR_CM (37.8), LARGURA_QUADRO (756), ALTURA_QUADRO (567)
@@ -83,7 +86,7 @@
 //     opcoes.porTecla       cada tecla vale uma vez por estímulo (sem ele: uma resposta só)
 //     r.julgar(event)       -> { tecla, rt, t } quando o toque é uma resposta que vale (e a
 //                           marca como dada), senão null. A tecla aceita tem a ação padrão
-//                           cancelada; tecla segurada (repetição) é um toque só; nada vale com
+//                           cancelada; tecla segurada (ciclo.teclaSegurada) é um toque só; nada vale com
 //                           o ciclo encerrado, a tela escondida ou depois de remover().
 //
 // Contagem regressiva como dados
@@ -122,6 +125,10 @@
 //     ciclo.ouvirTeclas(fn, captura) -> remover(); keydown no documento; a função não recebe
 //                                nada enquanto a tela do teste está escondida ou depois de
 //                                encerrar/abandonar (o evento segue intocado para os outros)
+//     ciclo.teclaSegurada(event) true quando o keydown é a repetição de uma tecla segurada: marcado
+//                                como repetição, ou vindo menos de REAPERTO_MINIMO_MS depois do
+//                                keyup da mesma tecla (código físico; o ciclo ouve os keyup da
+//                                janela, na captura, de iniciar() a encerrar())
 //     ciclo.encerrar()           para todos os timers e ouvintes da execução (sem aoAbandonar)
 //     ciclo.ativo                true entre iniciar() e encerrar()/abandono
 //     ciclo.abandonado           true depois de um abandono
@@ -183,6 +190,16 @@ var TestesComum = (function () {
 
     function ehRepeticao(event) {
         return !!(event && event.repeat);
+    }
+
+    // Sob o X, parte das repetições de uma tecla segurada chega como um keyup seguido, 0–2 ms
+    // depois, de um keydown sem a marca de repetição. Ninguém solta uma tecla e a aperta de novo
+    // tão rápido: um reaperto de verdade leva 80 ms ou mais.
+    var REAPERTO_MINIMO_MS = 30;
+
+    // A tecla física (o código; sem ele, o nome).
+    function teclaFisica(event) {
+        return (event && (event.code || event.key)) || '';
     }
 
     function criarTextoComNegrito(pai, tag, partes, estilo) {
@@ -354,7 +371,7 @@ var TestesComum = (function () {
             if (tecla === null || tecla === undefined) return null;
             if (typeof event.preventDefault === 'function') event.preventDefault();
             if (opcoes.exclusiva && typeof event.stopImmediatePropagation === 'function') event.stopImmediatePropagation();
-            if (ehRepeticao(event)) return null;
+            if (ciclo.teclaSegurada(event)) return null;
             var t = tempoDoEvento(event);
             var rt = tempoDeReacao(opcoes.inicio(tecla), t);
             if (rt === null) return null;
@@ -644,6 +661,7 @@ var TestesComum = (function () {
         var ouvintes = [];
         var observador = null;
         var emEstimulos = false;
+        var soltas = {};   // tecla física -> tempo do seu último keyup
 
         var ciclo = {
             ativo: false,
@@ -655,6 +673,7 @@ var TestesComum = (function () {
             setInterval: repetir,
             limpar: limpar,
             ouvirTeclas: ouvirTeclas,
+            teclaSegurada: teclaSegurada,
             encerrar: encerrar,
         };
         ciclosPorTela[idTela] = ciclo;
@@ -673,6 +692,17 @@ var TestesComum = (function () {
             ouvintes.splice(0).forEach(function (o) {
                 document.removeEventListener('keydown', o.fn, o.captura);
             });
+            window.removeEventListener('keyup', anotarSoltura, true);
+        }
+
+        function anotarSoltura(event) {
+            soltas[teclaFisica(event)] = tempoDoEvento(event);
+        }
+
+        function teclaSegurada(event) {
+            if (ehRepeticao(event)) return true;
+            var solta = soltas[teclaFisica(event)];
+            return typeof solta === 'number' && tempoDoEvento(event) - solta < REAPERTO_MINIMO_MS;
         }
 
         function abandonar() {
@@ -689,6 +719,9 @@ var TestesComum = (function () {
             ciclo.ativo = true;
             ciclo.abandonado = false;
             emEstimulos = false;
+            soltas = {};
+            // Na captura da janela: nenhum ouvinte da página tira o keyup do caminho antes.
+            window.addEventListener('keyup', anotarSoltura, true);
             var tela = document.getElementById(idTela);
             if (tela && typeof MutationObserver === 'function') {
                 observador = new MutationObserver(function () {
@@ -762,6 +795,7 @@ var TestesComum = (function () {
         agora: agora,
         tempoDoEvento: tempoDoEvento,
         ehRepeticao: ehRepeticao,
+        REAPERTO_MINIMO_MS: REAPERTO_MINIMO_MS,
         sextante: sextante,
         sextantesZerados: sextantesZerados,
         copiarSextantes: copiarSextantes,

@@ -299,6 +299,7 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     });
 
     qapp.setQuitOnLastWindowClosed(false);  // only "Sair" (or a session end) ends the loop
+    platform::mark_key_repeats(qapp);        // a held key is one press to the page
     // Session end and service stop end the loop like "Sair", without its
     // question, once the page's commands are done; storage is written out.
     auto main_window = [a = app.get()] { return a->window_by_label(kMainWindowLabel); };

@@ -31,6 +31,11 @@ void watch_end_signals(QApplication& app, std::function<void()> on_end);
 // window system may turn down. Does nothing where Qt's request is enough.
 void take_focus(QWidget* window);
 
+// Where the window system hands a held key's repeats on unmarked, or as a release
+// and a new press, makes them reach the page as one press and its marked repeats
+// (X11: see platform_posix.cpp). Does nothing elsewhere.
+void mark_key_repeats(QApplication& app);
+
 // Called by a later start before it asks the running program to come forward:
 // where only the foreground process may hand the foreground on, it does so.
 void allow_others_to_take_focus();

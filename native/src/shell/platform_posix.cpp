@@ -1,12 +1,17 @@
 #include "shell/platform.h"
 
+#include "shell/key_repeats.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstring>
@@ -121,6 +126,28 @@ void take_focus(QWidget* window) {
     if (data) XFree(data);
     if (!managed) XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
     XFlush(dpy);
+}
+
+// The X server repeats a held key as a release and a new press. Qt's xcb plugin marks
+// the pair as a repetition only when the press is already in its queue as it reads the
+// release; when it is not, the page gets a keyup and an unmarked keydown, a press of
+// its own. With detectable auto-repeat (per client: only our connection) the server
+// sends no release before a repeat, and the filter marks each press of a key still
+// held. Left as it is when the server will not, on other platforms and offscreen.
+void mark_key_repeats(QApplication& app) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    Display* dpy = x11 ? x11->display() : nullptr;
+    if (!dpy) return;
+    Bool supported = False;
+    if (!XkbSetDetectableAutoRepeat(dpy, True, &supported) || !supported) return;
+    app.installEventFilter(new HeldKeyRepeats(
+        [dpy] {
+            unsigned int delay = 0, interval = 0;
+            if (!XkbGetAutoRepeatRate(dpy, XkbUseCoreKbd, &delay, &interval)) return 1000;  // unknown: a long delay
+            return static_cast<int>(std::max(delay, interval));
+        },
+        &app));
 }
 
 // X11 has no foreground right to hand on: take_focus does it all.

@@ -68,6 +68,9 @@ void watch_end_signals(QApplication&, std::function<void()>) {}
 // has allowed it (below).
 void take_focus(QWidget*) {}
 
+// Windows marks a held key's repeats itself and sends no release between them.
+void mark_key_repeats(QApplication&) {}
+
 // The later start was just launched by the user, so it holds the foreground
 // right; without handing it on, the running window would only flash.
 void allow_others_to_take_focus() { AllowSetForegroundWindow(ASFW_ANY); }

@@ -4,6 +4,8 @@
 //   const x = await startX();            // x.display is ":N"
 //   const app = await launchApp({ env: x.env });
 //   await x.key('F5');                   // real key presses (XTest)
+//   await x.repeat(100, 30)              // the server's auto-repeat: delay, interval (ms)
+//   await x.hold('Right', 900)           // a key held that long (the server repeats it)
 //   await x.windows()                    // [{ id, title }] of the mapped top-level windows
 //   await x.waitForWindow('QOA 2.3')     // that window, once it is mapped
 //   await x.focus()                      // id of the focused top-level window
@@ -81,6 +83,8 @@ async function startX({ width = 1280, height = 900 } = {}) {
     display,
     env: { DISPLAY: display, QT_QPA_PLATFORM: 'xcb' },
     key: (...keys) => xwin('key', ...keys),
+    repeat: (delayMs, intervalMs) => xwin('repeat', String(delayMs), String(intervalMs)),
+    hold: (key, ms) => xwin('hold', key, String(ms)),
     unfocus: () => xwin('unfocus'),
     activate: (id) => xwin('activate', id),
     close: (id) => xwin('close', id),

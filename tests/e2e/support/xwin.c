@@ -3,6 +3,8 @@
  * window before the page (F5, Ctrl+R) and the native boxes' windows.
  *
  *   xwin key F5 ctrl+r Return   presses and releases each key (XTest)
+ *   xwin hold Right 900         holds the key down that many ms, then releases it
+ *   xwin repeat 100 30          the keyboard's auto-repeat on: delay and interval in ms
  *   xwin windows                one line per mapped top-level window: id and title
  *   xwin focus                  the id of the top-level window that holds the focus
  *   xwin unfocus                gives the focus to no window
@@ -15,6 +17,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,6 +26,12 @@
 extern int XTestFakeKeyEvent(Display *, unsigned int keycode, Bool is_press, unsigned long delay);
 
 static Display *dpy;
+
+static KeyCode keycode(const char *name) {
+  KeySym sym = XStringToKeysym(name);
+  if (sym == NoSymbol) { fprintf(stderr, "unknown key %s\n", name); exit(2); }
+  return XKeysymToKeycode(dpy, sym);
+}
 
 static void press(const char *spec) {
   char buf[64];
@@ -34,14 +43,22 @@ static void press(const char *spec) {
     if (!strcmp(part, "ctrl")) name = "Control_L";
     else if (!strcmp(part, "shift")) name = "Shift_L";
     else if (!strcmp(part, "alt")) name = "Alt_L";
-    KeySym sym = XStringToKeysym(name);
-    if (sym == NoSymbol) { fprintf(stderr, "unknown key %s\n", part); exit(2); }
-    codes[n++] = XKeysymToKeycode(dpy, sym);
+    codes[n++] = keycode(name);
   }
   for (int i = 0; i < n; i++) XTestFakeKeyEvent(dpy, codes[i], True, CurrentTime);
   for (int i = n - 1; i >= 0; i--) XTestFakeKeyEvent(dpy, codes[i], False, CurrentTime);
   XSync(dpy, False);
   usleep(50 * 1000);
+}
+
+/* The server repeats a held key as it would a real keyboard's. */
+static void hold(const char *name, long ms) {
+  KeyCode code = keycode(name);
+  XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+  XSync(dpy, False);
+  usleep(ms * 1000);
+  XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+  XSync(dpy, False);
 }
 
 static void title(Window w, char *out, size_t size) {
@@ -70,9 +87,15 @@ static Window top_level(Window w) {
 }
 
 int main(int argc, char **argv) {
-  if (argc < 2 || !(dpy = XOpenDisplay(NULL))) { fprintf(stderr, "usage: xwin key|windows|focus|unfocus|shot (DISPLAY set)\n"); return 2; }
+  if (argc < 2 || !(dpy = XOpenDisplay(NULL))) { fprintf(stderr, "usage: xwin key|hold|repeat|windows|focus|unfocus|activate|close|shot (DISPLAY set)\n"); return 2; }
   if (!strcmp(argv[1], "key")) {
     for (int i = 2; i < argc; i++) press(argv[i]);
+  } else if (!strcmp(argv[1], "hold") && argc > 3) {
+    hold(argv[2], strtol(argv[3], NULL, 10));
+  } else if (!strcmp(argv[1], "repeat") && argc > 3) {
+    XAutoRepeatOn(dpy);
+    if (!XkbSetAutoRepeatRate(dpy, XkbUseCoreKbd, strtoul(argv[2], NULL, 10), strtoul(argv[3], NULL, 10))) return 1;
+    XSync(dpy, False);
   } else if (!strcmp(argv[1], "windows")) {
     Window root, parent, *kids;
     unsigned int n;

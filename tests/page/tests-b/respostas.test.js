@@ -1,7 +1,8 @@
 // How a key press becomes an answer, one table across the five tests: a press stamped
-// before the onset, a held key, a second press, which keys are taken, and the onset at
-// the second animation frame after the stimulus is put on the screen. Then the named key
-// handlers of four tests called straight with a key event.
+// before the onset, a held key (marked as repeating, or repeating as a keyup and a keydown
+// a moment apart, as X delivers some repeats), a second press, which keys are taken, and
+// the onset at the second animation frame after the stimulus is put on the screen. Then
+// the named key handlers of four tests called straight with a key event.
 const { test, expect } = require('../support/fixtures');
 const { abrirTeste, relogio } = require('../tests-a/apoio');
 
@@ -154,6 +155,32 @@ async function espiarTeclas(page) {
   });
 }
 
+// What the presses after `antes` (a reading of the test's `estado`) added to it.
+function desde(antes, depois) {
+  return { ...depois, acertos: depois.acertos - antes.acertos, erros: depois.erros - antes.erros,
+    tempos: depois.tempos.slice(antes.tempos.length) };
+}
+
+// The key held from just before the onset, released at onset + 100 and pressed again
+// `reaperto` ms later. What the press before the onset did (an answer to the stimulus
+// before, in some tests) is left out: only the presses on this stimulus are counted.
+function soltaEAperta(reaperto) {
+  return async (page, rel, onset, tecla, t) => {
+    const k = tecla === ' ' ? 'Space' : tecla;
+    await rel.ate(onset - 50);
+    await page.keyboard.down(k);
+    await rel.ate(onset);
+    const antes = await page.evaluate(t.estado);
+    await rel.ate(onset + 100);
+    await page.keyboard.up(k);
+    await rel.ate(onset + 100 + reaperto);
+    await page.keyboard.down(k);
+    await rel.ate(onset + 300);
+    await page.keyboard.up(k);
+    return antes;
+  };
+}
+
 const CASOS = [
   {
     caso: 'a press stamped before the onset and delivered after it is no answer; a real one then counts',
@@ -182,6 +209,16 @@ const CASOS = [
       await page.keyboard.up(k);
     },
     esperado: () => ({ acertos: 1, erros: 0, tempos: [120] }),
+  },
+  {
+    caso: 'a keyup and a keydown of the held key 1 ms apart are its repeat: no answer',
+    agir: soltaEAperta(1),
+    esperado: () => ({ acertos: 0, erros: 0, tempos: [] }),
+  },
+  {
+    caso: 'released and pressed again 80 ms later is a new press: it answers, timed from the onset',
+    agir: soltaEAperta(80),
+    esperado: () => ({ acertos: 1, erros: 0, tempos: [180] }),
   },
   {
     caso: 'one answer per stimulus: a second press on it counts nothing',
@@ -243,9 +280,10 @@ for (const [nome, t] of Object.entries(TESTES)) {
           ? { tela: t.tela, quadros: false, antes: QUADROS_A_MAO } : { tela: t.tela });
         const rel = relogio(page);
         const { onset, tecla } = await t.ate(page, rel);
-        await c.agir(page, rel, onset, tecla);
+        const antes = await c.agir(page, rel, onset, tecla, t);
         if (t.fechar) await t.fechar(page, rel, onset);
-        const r = await page.evaluate(t.estado);
+        const lido = await page.evaluate(t.estado);
+        const r = antes ? desde(antes, lido) : lido;
         if (c.vistas) r.vistas = await page.evaluate(() => window.__vistas);
         expect(r).toEqual(c.esperado(t, tecla));
         expect(pageErrors).toEqual([]);
@@ -277,6 +315,26 @@ function chamar(page, manipulador, nome) {
     window[m](e);
     return e.defaultPrevented;
   }, [manipulador, nome]);
+}
+
+// The key's keyup, stamped now, dispatched on the document as the window system's is.
+function soltar(page, init) {
+  return page.evaluate((i) => {
+    const e = new KeyboardEvent('keyup', { bubbles: true, cancelable: true, ...i });
+    Object.defineProperty(e, 'timeStamp', { value: performance.now() });
+    document.dispatchEvent(e);
+  }, init);
+}
+
+// The key's keyup at onset + 100, then its keydown `ms` later handed to the handler.
+function aposSoltura(ms) {
+  return async (page, rel, onset, t, tecla) => {
+    await rel.ate(onset + 100);
+    await soltar(page, PROPRIAS[tecla]);
+    await rel.ate(onset + 100 + ms);
+    await criarEvento(page, 'propria', PROPRIAS[tecla]);
+    return [await chamar(page, t.manipulador, 'propria')];
+  };
 }
 
 const CASOS_MANIPULADOR = [
@@ -316,6 +374,16 @@ const CASOS_MANIPULADOR = [
       return canceladas;
     },
     esperado: () => ({ acertos: 1, erros: 0, tempos: [250], marcado: true, canceladas: [true, true] }),
+  },
+  {
+    caso: "a keydown 1 ms after the key's own keyup is the held key repeating: it counts nothing",
+    agir: aposSoltura(1),
+    esperado: () => ({ acertos: 0, erros: 0, tempos: [], marcado: false, canceladas: [true] }),
+  },
+  {
+    caso: "a keydown 80 ms after the key's own keyup is a new press: it counts",
+    agir: aposSoltura(80),
+    esperado: () => ({ acertos: 1, erros: 0, tempos: [180], marcado: true, canceladas: [true] }),
   },
 ];
 
