@@ -20,6 +20,7 @@
 
 #include "core/known_folders.h"
 #include "shell/downloads.h"
+#include "shell/lost_commands.h"
 #include "shell/main_window.h"
 #include "shell/orderly_exit.h"
 #include "shell/platform.h"
@@ -306,6 +307,11 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
 
     const int code = qapp.exec();
     app->teardown();
+    // Known only now: the window's last commands have settled with its teardown.
+    if (auto lost = take_lost_commands_report()) {
+        fatal_report(*lost);
+        return RunResult{std::nullopt, code == 0 ? kCommandsLostExitCode : code};
+    }
     return RunResult{std::nullopt, code};
 }
 
