@@ -258,6 +258,10 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     g_phase = RunPhase::building;
     prepare_process(ctx);
     shelter_from_user_dirs_file();
+    // Gone after Qt's application, declared below, whichever way the run ends.
+    struct ShelterLeave {
+        ~ShelterLeave() { leave_user_dirs_shelter(); }
+    } shelter_leave;
 
     // The program takes no command-line option: Qt and Chromium see only its name.
     static char fallback_name[] = "qoa";
