@@ -812,52 +812,78 @@ function hospedadoRelatorio() {
 // Cópia na pasta da aplicação, depois a cópia no caminho escolhido. Uma cópia
 // que falha não impede a outra; o PDF é então baixado, e a mensagem diz ao
 // operador o que não foi gravado e para onde foi o download.
+//
+// Da geração dos dados à última gravação é uma operação só, pela qual a saída
+// do programa espera. O pdfmake cala um erro na montagem do documento (o
+// retorno nunca vem, só fica uma rejeição sem tratamento): essa rejeição
+// também encerra a operação.
 function salvarPDFHospedado(pdf, nomeArquivo) {
-    pdf.getDataUrl(function (dataUrl) {
-        var host = window.__NATIVO__;
-        var caminhoBackup = null;
-        var caminhoEscolhido = null;
-        var falhas = [];
-        function falhou(texto) {
-            return function (erro) {
-                console.error('Erro ao salvar PDF:', erro);
-                falhas.push(texto + textoRelatorio(erro && erro.message !== undefined ? erro.message : erro));
-            };
-        }
-        Promise.resolve()
-            .then(function () { return host.core.invoke('salvar_pdf_desktop', { nomeArquivo: nomeArquivo, dataUrl: dataUrl }); })
-            .then(function (caminho) {
-                caminhoBackup = caminho;
-                console.log('✅ PDF backup salvo em: ' + caminho);
-            }, falhou('Não foi possível gravar o backup na pasta da aplicação: '))
-            .then(function () {
-                return host.dialog.save({ defaultPath: nomeArquivo, filters: [{ name: 'PDF', extensions: ['pdf'] }] });
-            })
-            .then(function (escolhido) {
-                if (!escolhido) return null;
-                return host.core.invoke('salvar_pdf_path', { path: escolhido, dataUrl: dataUrl }).then(function () {
-                    caminhoEscolhido = escolhido;
-                    console.log('✅ PDF salvo em: ' + escolhido);
-                }, falhou('Não foi possível salvar em ' + escolhido + ': '));
-            }, falhou('Não foi possível abrir a janela Salvar Como: '))
-            .then(function () {
-                var salvo = '';
-                if (caminhoBackup) salvo += '\nBackup: ' + caminhoBackup;
-                if (caminhoEscolhido) salvo += '\nSalvar Como: ' + caminhoEscolhido;
-                if (!falhas.length) {
-                    alert('PDF salvo!\n' + salvo);
-                    return;
-                }
-                var mensagem = (salvo ? 'PDF salvo!\n' + salvo + '\n\n⚠️ ' + falhas.join('\n⚠️ ')
-                    : '⚠️ Erro ao salvar PDF\n\n' + falhas.join('\n')) +
-                    '\n\nO PDF foi baixado para a pasta Downloads: ' + nomeArquivo;
-                pdf.download(nomeArquivo, function () { alert(mensagem); });
-            })
-            .catch(function (erro) {
-                console.error('Erro ao salvar PDF:', erro);
-                pdf.download(nomeArquivo);
-            });
+    var fimDaOperacao;
+    emOperacaoNativa(function () {
+        return new Promise(function (resolve) { fimDaOperacao = resolve; });
     });
+    function terminar() {
+        window.removeEventListener('unhandledrejection', terminar);
+        fimDaOperacao();
+    }
+    window.addEventListener('unhandledrejection', terminar);
+    try {
+        pdf.getDataUrl(function (dataUrl) {
+            // Os dados vieram: daqui em diante só a gravação encerra a operação.
+            window.removeEventListener('unhandledrejection', terminar);
+            gravarPDFHospedado(pdf, nomeArquivo, dataUrl).then(terminar, terminar);
+        });
+    } catch (erro) {
+        terminar();
+        throw erro;
+    }
+}
+
+// Os passos de gravação, com os dados já prontos; a promessa sempre se cumpre.
+function gravarPDFHospedado(pdf, nomeArquivo, dataUrl) {
+    var host = window.__NATIVO__;
+    var caminhoBackup = null;
+    var caminhoEscolhido = null;
+    var falhas = [];
+    function falhou(texto) {
+        return function (erro) {
+            console.error('Erro ao salvar PDF:', erro);
+            falhas.push(texto + textoRelatorio(erro && erro.message !== undefined ? erro.message : erro));
+        };
+    }
+    return Promise.resolve()
+        .then(function () { return host.core.invoke('salvar_pdf_desktop', { nomeArquivo: nomeArquivo, dataUrl: dataUrl }); })
+        .then(function (caminho) {
+            caminhoBackup = caminho;
+            console.log('✅ PDF backup salvo em: ' + caminho);
+        }, falhou('Não foi possível gravar o backup na pasta da aplicação: '))
+        .then(function () {
+            return host.dialog.save({ defaultPath: nomeArquivo, filters: [{ name: 'PDF', extensions: ['pdf'] }] });
+        })
+        .then(function (escolhido) {
+            if (!escolhido) return null;
+            return host.core.invoke('salvar_pdf_path', { path: escolhido, dataUrl: dataUrl }).then(function () {
+                caminhoEscolhido = escolhido;
+                console.log('✅ PDF salvo em: ' + escolhido);
+            }, falhou('Não foi possível salvar em ' + escolhido + ': '));
+        }, falhou('Não foi possível abrir a janela Salvar Como: '))
+        .then(function () {
+            var salvo = '';
+            if (caminhoBackup) salvo += '\nBackup: ' + caminhoBackup;
+            if (caminhoEscolhido) salvo += '\nSalvar Como: ' + caminhoEscolhido;
+            if (!falhas.length) {
+                alert('PDF salvo!\n' + salvo);
+                return;
+            }
+            var mensagem = (salvo ? 'PDF salvo!\n' + salvo + '\n\n⚠️ ' + falhas.join('\n⚠️ ')
+                : '⚠️ Erro ao salvar PDF\n\n' + falhas.join('\n')) +
+                '\n\nO PDF foi baixado para a pasta Downloads: ' + nomeArquivo;
+            pdf.download(nomeArquivo, function () { alert(mensagem); });
+        })
+        .catch(function (erro) {
+            console.error('Erro ao salvar PDF:', erro);
+            pdf.download(nomeArquivo);
+        });
 }
 
 async function gerarRelatorioPDF() {

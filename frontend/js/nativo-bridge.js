@@ -5,6 +5,26 @@
 
 var isNativo = typeof window.__NATIVO__ !== 'undefined';
 
+// Roda `tarefa` (que devolve uma promessa) como uma operação só: no aplicativo
+// ela conta como pendente do início até a promessa terminar, bem ou mal, e a
+// saída do programa espera por ela, não só pelo comando em curso. No navegador
+// (ou num host sem contagem) só roda a tarefa.
+function emOperacaoNativa(tarefa) {
+    var promessa;
+    try {
+        promessa = Promise.resolve(tarefa());
+    } catch (erro) {
+        promessa = Promise.reject(erro);
+    }
+    var nativo = window.__NATIVO__;
+    if (nativo && nativo.core && typeof nativo.core.hold === 'function') {
+        try {
+            nativo.core.hold(promessa);
+        } catch (e) { /* sem contagem: a operação segue igual */ }
+    }
+    return promessa;
+}
+
 var TEXTO_BOTAO_FINALIZAR = '🏁 FINALIZAR E ENVIAR RESULTADOS';
 var PERGUNTA_FINALIZAR = 'Finalizar os testes?\n\n✅ Resultados serão salvos na área de trabalho\n📧 Envie o arquivo para seu psicólogo';
 var CHAVES_FORA_DOS_TESTES = ['paciente', 'testesCompletos'];
@@ -37,8 +57,10 @@ function adicionarBotaoFinalizar() {
         'border: none; padding: 15px 25px; border-radius: 8px; font-size: 16px; font-weight: bold; ' +
         'cursor: pointer; box-shadow: 0 4px 8px rgba(0,0,0,0.2); z-index: 9999;';
     botao.addEventListener('click', function () {
-        perguntarSimNao(PERGUNTA_FINALIZAR).then(function (sim) {
-            if (sim) return window.salvarResultadosEFecharApp();
+        emOperacaoNativa(function () {
+            return perguntarSimNao(PERGUNTA_FINALIZAR).then(function (sim) {
+                if (sim) return window.salvarResultadosEFecharApp();
+            });
         });
     });
     document.body.appendChild(botao);
@@ -59,7 +81,11 @@ function perguntarSimNao(pergunta) {
     return Promise.resolve(window.confirm(pergunta));
 }
 
-window.salvarResultadosEFecharApp = async function () {
+window.salvarResultadosEFecharApp = function () {
+    return emOperacaoNativa(_salvarResultados);
+};
+
+async function _salvarResultados() {
     try {
         var armazenamento = window.resultadosQOA;
         var paciente = armazenamento && armazenamento.paciente
@@ -97,7 +123,7 @@ window.salvarResultadosEFecharApp = async function () {
         console.error('Erro ao salvar resultados:', erro);
         alert('Erro ao salvar resultados. Tente novamente.');
     }
-};
+}
 
 var _verificacaoFinalInstalada = false;
 function instalarVerificacaoFinal() {

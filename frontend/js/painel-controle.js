@@ -422,7 +422,8 @@ async function _guardarHistoricoDanificado(lido) {
         destino = base + '-' + n + sufixo;
     }
     if (_temHostNativo()) {
-        await _invocar('salvar_historico_json', { caminho: destino, conteudo: lido.texto });
+        // Só o dono lê a cópia, e ela nunca toma o lugar de um nome que já existe.
+        await _invocar('guardar_copia_historico', { caminho: destino, conteudo: lido.texto });
     } else {
         localStorage.setItem(destino, lido.texto);
     }
@@ -465,8 +466,10 @@ function _montarRegistro(agora) {
     return registro;
 }
 
+// Cada tarefa da fila (ler, acrescentar, gravar) é uma operação só, da espera
+// na fila à última gravação: a saída do programa espera por ela inteira.
 function _emFilaHistorico(tarefa) {
-    var execucao = _filaHistorico.then(tarefa, tarefa);
+    var execucao = emOperacaoNativa(function () { return _filaHistorico.then(tarefa, tarefa); });
     _filaHistorico = execucao.catch(function () {});
     return execucao;
 }
@@ -817,7 +820,9 @@ async function limparHistorico() {
 }
 
 async function reimprimirPDF(indice) {
-    var execucao = _filaReimpressao.then(function () { return _reimprimir(indice); });
+    var execucao = emOperacaoNativa(function () {
+        return _filaReimpressao.then(function () { return _reimprimir(indice); });
+    });
     _filaReimpressao = execucao.catch(function () {});
     return execucao;
 }
@@ -866,9 +871,11 @@ function inicializarInterceptadorPDF() {
     window.gerarRelatorioPDF = async function () {
         // Durante uma reimpressão o armazenamento é o da entrada reimpressa:
         // o relatório espera que o atual volte, para registrar quem o pediu.
-        await _filaReimpressao;
-        await _gerarRelatorioPDFOriginal();
-        await registrarPacienteHistorico();
+        await emOperacaoNativa(async function () {
+            await _filaReimpressao;
+            await _gerarRelatorioPDFOriginal();
+            await registrarPacienteHistorico();
+        });
         await atualizarPainel();
     };
 }
@@ -992,7 +999,12 @@ function _oferecerDownload(buffer, nomeArquivo) {
     setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
 }
 
-async function exportarExcel() {
+// Da leitura até a planilha ser entregue como download, uma operação só.
+function exportarExcel() {
+    return emOperacaoNativa(_exportarExcel);
+}
+
+async function _exportarExcel() {
     var hist = await _lerHistoricoOuAvisar();
     if (hist === null) return;
     if (hist.length === 0) {
@@ -1006,11 +1018,13 @@ async function exportarExcel() {
     var livro = _montarPlanilhaHistorico(hist);
     var nomeArquivo = 'QOA_Resultados_' + new Date().toISOString().slice(0, 10) + '.xlsx';
     // Não espera o arquivo: a gravação termina sozinha e vira um download.
-    livro.xlsx.writeBuffer().then(function (buffer) {
-        _oferecerDownload(buffer, nomeArquivo);
-        console.log('📥 Excel exportado: ' + hist.length + ' registros');
-    }).catch(function (erro) {
-        console.error('❌ Erro ao exportar Excel:', erro);
+    emOperacaoNativa(function () {
+        return livro.xlsx.writeBuffer().then(function (buffer) {
+            _oferecerDownload(buffer, nomeArquivo);
+            console.log('📥 Excel exportado: ' + hist.length + ' registros');
+        }).catch(function (erro) {
+            console.error('❌ Erro ao exportar Excel:', erro);
+        });
     });
 }
 

@@ -9,7 +9,9 @@ set(QOA_CORE_SOURCES
   ${QOA_NATIVE_DIR}/src/core/known_folders.cpp
   ${QOA_NATIVE_DIR}/src/core/paths.cpp
   ${QOA_NATIVE_DIR}/src/core/regular_file.cpp
-  ${QOA_NATIVE_DIR}/src/core/settings.cpp)
+  ${QOA_NATIVE_DIR}/src/core/rollback_journal.cpp
+  ${QOA_NATIVE_DIR}/src/core/settings.cpp
+  ${QOA_NATIVE_DIR}/src/core/user_links.cpp)
 add_library(qoa_core STATIC ${QOA_CORE_SOURCES})
 target_include_directories(qoa_core PUBLIC ${QOA_NATIVE_DIR}/src)
 if(WIN32)

@@ -125,4 +125,10 @@ CommandResult salvar_historico_json(const std::string& caminho, const std::strin
     return write_or_error(target, conteudo, caminho);
 }
 
+CommandResult guardar_copia_historico(const std::string& caminho, const std::string& conteudo) {
+    IoOutcome w = write_new_private_file(to_native_separators(caminho), conteudo);
+    if (!w.ok) return CommandResult::error(save_prefix + w.error);
+    return CommandResult::success(caminho);
+}
+
 }  // namespace qoa::core

@@ -1,4 +1,4 @@
-// The six page commands and their support functions. Each runs to completion,
+// The page commands and their support functions. Each runs to completion,
 // never throws and answers with a success text or an error text.
 #pragma once
 
@@ -21,6 +21,9 @@ CommandResult salvar_pdf_path(const std::string& path, const std::string& dataUr
 CommandResult salvar_resultados(const std::string& nomeArquivo, const std::string& conteudo);
 CommandResult salvar_pdf_desktop(const std::string& nomeArquivo, const std::string& dataUrl);
 CommandResult salvar_historico_json(const std::string& caminho, const std::string& conteudo);
+// A copy of a damaged history beside it: a new file that its owner alone may read,
+// never over an existing name.
+CommandResult guardar_copia_historico(const std::string& caminho, const std::string& conteudo);
 
 // Lenient base64: skips bytes outside the alphabet, stops at "=", drops spare bits.
 std::string decode_base64(std::string_view text);

@@ -35,6 +35,8 @@ const Command command_table[] = {
      [](const Args& a) { return salvar_pdf_desktop(a[0], a[1]); }},
     {"salvar_historico_json", {"caminho", "conteudo"}, 2,
      [](const Args& a) { return salvar_historico_json(a[0], a[1]); }},
+    {"guardar_copia_historico", {"caminho", "conteudo"}, 2,
+     [](const Args& a) { return guardar_copia_historico(a[0], a[1]); }},
 };
 
 // Byte for byte and case-sensitive, so "LER_ARQUIVO" or a trailing blank is no command.

@@ -16,7 +16,7 @@ struct RawBytesPayload {};
 inline constexpr RawBytesPayload raw_bytes_payload{};
 
 struct InvokeResult {
-    // False when the name is not one of the six commands; `text` then already holds
+    // False when the name is not one of the commands; `text` then already holds
     // "Command NAME not found", which the shell rejects the call with.
     bool handled = false;
     // True: resolve the page's promise with `text`; false: reject it with `text`.

@@ -21,7 +21,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include "core/rollback_journal.h"
+#include "core/user_links.h"
 #endif
 
 #include "core/paths.h"
@@ -189,8 +193,10 @@ DWORD write_all(HANDLE h, std::string_view data) {
     return ERROR_SUCCESS;
 }
 
-// Empties the existing file and writes `data` into it: the file stays the same file,
-// with its security and every link to it.
+// Overwrites the existing file with `data` where it is: the file stays the same file,
+// with its security and every link to it. The new length is reserved first, so a
+// full disk fails before anything is touched; a kill during the overwrite itself is
+// not guarded here as the POSIX journal guards it.
 IoOutcome write_in_place(const std::wstring& target, std::string_view data) {
     HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -202,8 +208,19 @@ IoOutcome write_in_place(const std::wstring& target, std::string_view data) {
     };
     // Swapped for something else since it was looked at: emptied only as a file.
     if (GetFileType(h) != FILE_TYPE_DISK) return abandon(ERROR_INVALID_PARAMETER);
-    if (!SetEndOfFile(h)) return abandon(GetLastError());  // at the start: empties it
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size)) return abandon(GetLastError());
+    if (static_cast<std::uint64_t>(size.QuadPart) < data.size()) {
+        FILE_ALLOCATION_INFO reserve{};
+        reserve.AllocationSize.QuadPart = static_cast<LONGLONG>(data.size());
+        if (!SetFileInformationByHandle(h, FileAllocationInfo, &reserve, sizeof reserve)) {
+            const DWORD err = GetLastError();
+            // A system that cannot reserve still writes; one without room says so now.
+            if (err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL) return abandon(err);
+        }
+    }
     if (DWORD err = write_all(h, data); err != ERROR_SUCCESS) return abandon(err);
+    if (!SetEndOfFile(h)) return abandon(GetLastError());  // a shorter text ends here
     if (!FlushFileBuffers(h)) return abandon(GetLastError());
     CloseHandle(h);
     return {true, {}};
@@ -315,6 +332,48 @@ IoOutcome write_file(const std::string& path, std::string_view data) {
     return {true, {}};
 }
 
+IoOutcome write_new_private_file(const std::string& path, std::string_view data) {
+    if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
+    if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
+    // A protected access list that lets in the current user alone: nothing the
+    // folder hands down reaches the copy.
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return fail(GetLastError());
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string user_info(size, '\0');
+    const bool got = size && GetTokenInformation(token, TokenUser, user_info.data(), size, &size);
+    const DWORD token_err = GetLastError();
+    CloseHandle(token);
+    if (!got) return fail(token_err);
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user_info.data())->User.Sid;
+    const DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+    std::string acl_bytes(acl_size, '\0');
+    PACL acl = reinterpret_cast<PACL>(acl_bytes.data());
+    SECURITY_DESCRIPTOR sd{};
+    if (!InitializeAcl(acl, acl_size, ACL_REVISION) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) ||
+        !InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        return fail(GetLastError());
+    SECURITY_ATTRIBUTES sa{sizeof sa, &sd, FALSE};
+    const std::wstring target = to_wide(path);
+    // CREATE_NEW: an existing name, a link among them, is refused and left alone.
+    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
+    const auto abandon = [&](DWORD err) {
+        CloseHandle(h);
+        DeleteFileW(target.c_str());
+        return fail(err);
+    };
+    if (DWORD err = write_all(h, data); err != ERROR_SUCCESS) return abandon(err);
+    if (!FlushFileBuffers(h)) return abandon(GetLastError());
+    CloseHandle(h);
+    return {true, {}};
+}
+
 #else
 
 namespace {
@@ -402,10 +461,47 @@ int write_all(int fd, std::string_view data) {
     return 0;
 }
 
-// Empties the existing file and writes `data` into it: the file stays the same file,
-// with its owner, group, mode and every link to it.
+// Reads the whole of an open file from its start.
+int read_all_at_start(int fd, std::string& out) {
+    out.clear();
+    char buf[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        out.append(buf, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+// Writes all of `data` at offset `at`: 0, or the errno of the failure.
+int pwrite_all(int fd, std::string_view data, off_t at) {
+    for (std::size_t off = 0; off < data.size();) {
+        ssize_t n = ::pwrite(fd, data.data() + off, data.size() - off, at + static_cast<off_t>(off));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        off += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Puts `old` back as the whole content: 0, or the errno of the failure.
+int put_back(int fd, std::string_view old) {
+    if (int err = pwrite_all(fd, old, 0)) return err;
+    if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) return errno;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Overwrites the existing file with `data` where it is: the file stays the same file,
+// with its owner, group, mode, attributes and every link to it. The order that keeps
+// it whole through a kill or a full disk is the rollback journal's (rollback_journal.h).
 IoOutcome write_in_place(const std::string& path, std::string_view data) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return fail(errno);
     const auto abandon = [&](int err) {
         ::close(fd);
@@ -413,13 +509,67 @@ IoOutcome write_in_place(const std::string& path, std::string_view data) {
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0) return abandon(errno);
-    // Swapped for something else since it was looked at: emptied only as a file.
+    // Swapped for something else since it was looked at: written only as a file.
     if (!S_ISREG(st.st_mode)) return abandon(EINVAL);
-    if (::ftruncate(fd, 0) != 0) return abandon(errno);
-    if (int err = write_all(fd, data)) return abandon(err);
-    if (::fsync(fd) != 0) return abandon(errno);
+    std::string old;
+    if (int err = read_all_at_start(fd, old)) return abandon(err);
+    const off_t new_size = static_cast<off_t>(data.size());
+    const off_t old_size = static_cast<off_t>(old.size());
+    // The new length is reserved without changing the size; a system that cannot
+    // reserve gets the new tail written past the old end first, which a failure
+    // only cuts off again.
+    bool extend_first = false;
+    if (new_size > old_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, new_size) != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS) return abandon(errno);
+        extend_first = true;
+    }
+    RollbackJournal journal;
+    if (IoOutcome kept = RollbackJournal::keep(fd, path, old, journal); !kept.ok) {
+        ::close(fd);
+        return kept;
+    }
+    const auto undo = [&](int err) {
+        if (put_back(fd, old) == 0) journal.discard();  // else the next read or start does it
+        return abandon(err);
+    };
+    std::string_view head = data;
+    if (extend_first) {
+        if (int err = pwrite_all(fd, data.substr(old.size()), old_size)) return undo(err);
+        if (::fsync(fd) != 0) return undo(errno);
+        head = data.substr(0, old.size());
+    }
+    if (int err = pwrite_all(fd, head, 0)) return undo(err);
+    if (new_size < old_size && ::ftruncate(fd, new_size) != 0) return undo(errno);
+    if (::fsync(fd) != 0) return undo(errno);
+    journal.discard();
     if (::close(fd) != 0) return fail(errno);
     return {true, {}};
+}
+
+// Gives the new file the extended attributes of the one it replaces, its access
+// control list among them (system.posix_acl_access). False when one of them cannot
+// be copied: the file is then written in place, which keeps them all.
+bool copy_attributes(const std::string& from, int to_fd) {
+    ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;  // a system without them has none to lose
+    if (size == 0) return true;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = ::llistxattr(from.c_str(), names.data(), names.size());
+    if (size < 0) return false;
+    names.resize(static_cast<std::size_t>(size));
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        if (name.empty()) continue;
+        ssize_t n = ::lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
+        if (n < 0) return false;
+        std::string value(static_cast<std::size_t>(n), '\0');
+        n = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size());
+        if (n < 0) return false;
+        value.resize(static_cast<std::size_t>(n));
+        if (::fsetxattr(to_fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+    }
+    return true;
 }
 
 // Gives the new file the owner and group of the one it replaces. False where the
@@ -438,12 +588,25 @@ bool take_owner_of(int fd, const struct stat& old) {
 // No file can be made in the folder, which says nothing of the file itself.
 bool folder_refuses_new_files(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
+IoOutcome missing_link_folder(const std::string& link, const std::string& folder) {
+    // A relative link's "..": the operator reads the folder as it is found.
+    const std::string shown = std::filesystem::path(folder).lexically_normal().string();
+    return {false, "a pasta " + sanitize_utf8(shown) + ", para onde aponta o link " +
+                       sanitize_utf8(link) + ", não existe (os error " + std::to_string(ENOENT) + ")"};
+}
+
 }  // namespace
 
-IoOutcome read_text_file(const std::string& path, std::string& content, std::uint64_t limit) {
+IoOutcome read_text_file(const std::string& path_in, std::string& content, std::uint64_t limit) {
     content.clear();
-    if (holds_nul(path)) return fail(EINVAL);
-    int fd = ::open(path.c_str(), probe_flags);
+    if (holds_nul(path_in)) return fail(EINVAL);
+    const LinkTarget link = follow_user_links(path_in);
+    if (!link.refusal.empty()) return {false, link.refusal};
+    if (link.error) return fail(link.error);
+    const std::string& path = link.path;
+    // An in-place write cut short is undone before anyone reads the file.
+    if (IoOutcome rolled = roll_back_interrupted_write(path); !rolled.ok) return rolled;
+    int fd = ::open(path.c_str(), probe_flags | O_NOFOLLOW);
     if (fd < 0) return fail(errno);
     const auto abandon = [&](int err) {
         ::close(fd);
@@ -476,16 +639,16 @@ IoOutcome read_text_file(const std::string& path, std::string& content, std::uin
 IoOutcome write_file(const std::string& path_in, std::string_view data) {
     if (path_in.empty()) return fail(ENOENT);
     if (holds_nul(path_in)) return fail(EINVAL);
-    std::string path = path_in;
+    // Through the user's own links to the file they name, even one not made yet.
+    const LinkTarget link = follow_user_links(path_in);
+    if (!link.refusal.empty()) return {false, link.refusal};
+    if (link.error) return fail(link.error);
+    const std::string path = link.path;
+    if (IoOutcome rolled = roll_back_interrupted_write(path); !rolled.ok) return rolled;
 
     struct stat st {};
     bool exists = false;
     mode_t mode = 0666 & ~process_umask();
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Replace the file the link points to, not the link itself.
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved)) path = resolved;
-    }
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return fail(EISDIR);
         // A pipe or a device is no document: writing would wait for a reader or
@@ -511,6 +674,9 @@ IoOutcome write_file(const std::string& path_in, std::string_view data) {
     if (fd < 0) {
         int err = errno;
         if (exists && folder_refuses_new_files(err)) return write_in_place(path, data);
+        // A link of the user's to a file in a folder that is not there (a share not
+        // mounted): the link stays, and the operator learns which folder is missing.
+        if (err == ENOENT && link.through_link && !exists) return missing_link_folder(path_in, dir);
         return fail(err);
     }
     // The lock lives on the open file, so this copy keeps it up to the rename while
@@ -536,6 +702,12 @@ IoOutcome write_file(const std::string& path_in, std::string_view data) {
     // The target's mode only once the content is whole (and after the owner, whose
     // change clears the set-id bits); a failure here is no reason to lose the content.
     (void)::fchmod(fd, mode);
+    // The access list and the other attributes after the mode, which would otherwise
+    // rewrite the list's mask.
+    if (exists && !copy_attributes(path, fd)) {
+        discard();
+        return write_in_place(path, data);
+    }
     if (::fsync(fd) != 0) return abandon(errno);
     if (::close(fd) != 0) {
         int err = errno;
@@ -555,6 +727,30 @@ IoOutcome write_file(const std::string& path_in, std::string_view data) {
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
+    }
+    return {true, {}};
+}
+
+IoOutcome write_new_private_file(const std::string& path, std::string_view data) {
+    if (path.empty()) return fail(ENOENT);
+    if (holds_nul(path)) return fail(EINVAL);
+    // O_EXCL with O_NOFOLLOW: a name that exists, a planted link among them, is refused.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) return fail(errno);
+    const auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return fail(err);
+    };
+    // A folder's default access list could have opened it to others.
+    if (::fchmod(fd, 0600) != 0) return abandon(errno);
+    (void)::fremovexattr(fd, "system.posix_acl_access");
+    if (int err = write_all(fd, data)) return abandon(err);
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(path.c_str());
+        return fail(err);
     }
     return {true, {}};
 }

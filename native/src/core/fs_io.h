@@ -25,23 +25,34 @@ inline constexpr std::uint64_t max_read_size = (1ull << 29) - (1ull << 16);
 // Reads the whole file; the content must be valid UTF-8. Only regular files are
 // read: a pipe or a device is refused at once instead of waiting on it or reading
 // without end. A file longer than `limit` bytes (also one that grows past it while
-// it is read) is refused with the system's "file too large".
+// it is read) is refused with the system's "file too large". On POSIX, links are
+// followed only as follow_user_links (user_links.h) allows, and an in-place write
+// of the file that was cut short is rolled back first (rollback_journal.h).
 IoOutcome read_text_file(const std::string& path, std::string& content,
                          std::uint64_t limit = max_read_size);
 
 // Writes `data` as the whole content of the file at `path`, keeping what the file
-// was: its mode, owner and group, its other hard links, the file a symbolic link
-// names. Where that can be kept, the file is replaced atomically (an owner-only
-// temporary file in the same folder, flushed and synced, then renamed over the
-// target): on failure the previous file stays whole and no temporary file is left
-// behind. Where it cannot (an owner or group the system will not give the new file,
-// a file with more than one link, a folder in which no file can be made while the
-// file itself can be written), the file is emptied and written in place, as a plain
-// open would: a failure then leaves what was written before it. Temporary files
-// that an interrupted earlier write of the same target left are removed. A target
-// that exists but is not a regular file is refused. On Windows the owner and group
-// are not looked at: a replaced file takes the security its folder hands down.
+// was: its mode, owner and group, its access list and other extended attributes,
+// its other hard links, the file a symbolic link of the user's names (made there
+// when missing; the link stays). Where that can be kept, the file is replaced
+// atomically (an owner-only temporary file in the same folder, flushed and synced,
+// then renamed over the target): on failure the previous file stays whole and no
+// temporary file is left behind. Where it cannot (an owner or group the system will
+// not give the new file, an attribute that cannot be copied, a file with more than
+// one link, a folder in which no file can be made while the file itself can be
+// written), the file is written in place; on POSIX under a rollback journal
+// (rollback_journal.h), so that a kill or a full disk at any moment leaves the old
+// text or the new one, whole. Temporary files that an interrupted earlier write of
+// the same target left are removed. A target that exists but is not a regular file
+// is refused, and so is a link planted by another user (user_links.h). On Windows
+// the owner and group are not looked at: a replaced file takes the security its
+// folder hands down.
 IoOutcome write_file(const std::string& path, std::string_view data);
+
+// Writes `data` as a new file at `path`, readable and writable by its owner alone
+// (a copy of a file whose readers are not known). A name that exists, a link among
+// them, is refused and left as it is; on failure no file is left.
+IoOutcome write_new_private_file(const std::string& path, std::string_view data);
 
 // Creates a folder and its missing parents; an existing folder is no error.
 IoOutcome create_folders(const std::string& path);

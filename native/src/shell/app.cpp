@@ -19,6 +19,9 @@
 #include <cstdlib>
 
 #include "core/known_folders.h"
+#ifndef _WIN32
+#include "core/rollback_journal.h"
+#endif
 #include "shell/downloads.h"
 #include "shell/lost_commands.h"
 #include "shell/main_window.h"
@@ -278,15 +281,24 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     // A second start of the same user's program only brings the first one's
     // window forward: two runs side by side would write the history over each other.
     InstanceGuard guard(QString::fromStdString(app->ctx_.config.identifier));
-    const InstanceGuard::Claim claim = guard.claim();
-    if (claim == InstanceGuard::Claim::unguarded)  // better a second run than none at all
-        platform::write_report("qoa: starting without the one-instance lock: " + guard.problem().toStdString() + "\n");
+    InstanceGuard::Claim claim = guard.claim();
     if (claim == InstanceGuard::Claim::running) {
         platform::allow_others_to_take_focus();
-        guard.ask_running_to_come_forward(10000);
-        app->qapp_ = nullptr;
-        return RunResult{std::nullopt, 0};
+        claim = guard.hand_over();  // or, from a program on its way out, the lock once it has ended
     }
+    if (claim == InstanceGuard::Claim::handed_over || claim == InstanceGuard::Claim::not_handed_over) {
+        if (claim == InstanceGuard::Claim::not_handed_over)
+            platform::write_report("qoa: the running window was not brought forward: " + guard.problem().toStdString() +
+                                   "\n");
+        app->qapp_ = nullptr;
+        return RunResult{std::nullopt, claim == InstanceGuard::Claim::handed_over ? 0 : 1};
+    }
+    if (claim == InstanceGuard::Claim::unguarded)  // better a second run than none at all
+        platform::write_report("qoa: starting without the one-instance lock: " + guard.problem().toStdString() + "\n");
+#ifndef _WIN32
+    // Only the user's one running program puts back what its last run's writes left cut short.
+    qoa::core::roll_back_interrupted_writes();
+#endif
     QObject::connect(&guard, &InstanceGuard::come_forward, &qapp, [a = app.get()] {
         if (MainWindow* w = a->window_by_label(kMainWindowLabel)) w->bring_forward();
     });

@@ -131,7 +131,8 @@ using RunHook = std::function<void(App&)>;
 
 struct RunResult {
     std::optional<std::string> error;  // building the application failed
-    int exit_code = 0;                 // the event loop's end (101 when set-up failed)
+    int exit_code = 0;                 // the event loop's end (101 when set-up failed; 1 when a
+                                       // later start could not hand over)
 };
 
 // Ends the process for a fatal error that Qt meets while the application is being

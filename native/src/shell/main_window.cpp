@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -49,27 +50,42 @@ static QWidget* box_parent(QWebEnginePage* page) {
     return view ? view->window() : nullptr;
 }
 
-void Page::javaScriptAlert(const QUrl&, const QString& msg) {
-    QMessageBox box(QMessageBox::Information, default_box_title(), msg, QMessageBox::Ok, box_parent(this));
+void Page::answer_boxes_by_default() {
+    answer_by_default_ = true;
+    if (open_box_) open_box_->reject();
+}
+
+bool Page::run_box(QDialog& box) {
+    if (answer_by_default_) return false;
     // Modal to the main window only, so a close question stays answerable meanwhile.
     box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    open_box_ = &box;
+    const int result = box.exec();
+    open_box_ = nullptr;
+    return !answer_by_default_ && result != QDialog::Rejected;
+}
+
+void Page::javaScriptAlert(const QUrl&, const QString& msg) {
+    QMessageBox box(QMessageBox::Information, default_box_title(), msg, QMessageBox::Ok, box_parent(this));
+    run_box(box);
 }
 
 bool Page::javaScriptConfirm(const QUrl&, const QString& msg) {
     QMessageBox box(QMessageBox::Question, default_box_title(), msg, QMessageBox::Ok | QMessageBox::Cancel,
                     box_parent(this));
     box.setEscapeButton(QMessageBox::Cancel);
-    box.setWindowModality(Qt::WindowModal);
-    return box.exec() == QMessageBox::Ok;
+    return run_box(box) && box.clickedButton() == box.button(QMessageBox::Ok);
 }
 
 bool Page::javaScriptPrompt(const QUrl&, const QString& msg, const QString& default_value, QString* result) {
-    bool ok = false;
-    QString text = QInputDialog::getText(box_parent(this), default_box_title(), msg, QLineEdit::Normal,
-                                         default_value, &ok);
-    if (ok && result) *result = text;
-    return ok;
+    QInputDialog box(box_parent(this));
+    box.setWindowTitle(default_box_title());
+    box.setLabelText(msg);
+    box.setTextEchoMode(QLineEdit::Normal);
+    box.setTextValue(default_value);
+    if (!run_box(box)) return false;
+    if (result) *result = box.textValue();
+    return true;
 }
 
 MainWindow::MainWindow(App& app, const QString& label) {
@@ -147,6 +163,13 @@ MainWindow::~MainWindow() {
     if (page_) disconnect(page_, nullptr, this, nullptr);
     delete page_;
     page_ = nullptr;
+}
+
+void MainWindow::close_boxes_for_exit() {
+    closing_for_exit_ = true;
+    if (page_) page_->answer_boxes_by_default();
+    for (QDialog* box : findChildren<QDialog*>())
+        if (box->isVisible()) box->reject();
 }
 
 bool MainWindow::shows_own_origin() const { return page_ && !leaving_origin_ && is_own_origin(page_->url()); }

@@ -12,6 +12,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 class QAction;
+class QDialog;
 class QWebChannel;
 class QWebEngineView;
 
@@ -29,6 +30,10 @@ public:
     void triggerAction(WebAction action, bool checked = false) override;
     // Reloads without asking.
     void reload_now() { QWebEnginePage::triggerAction(Reload); }
+    // From now on the page's alert, confirm and prompt boxes are answered at
+    // once as closing them would answer (OK, Cancel, no text); one open now is
+    // closed so.
+    void answer_boxes_by_default();
 
 signals:
     void reload_requested();
@@ -42,6 +47,14 @@ protected:
     bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& default_value,
                           QString* result) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+private:
+    // Runs `box` unless the boxes are answered by default; true when it was run
+    // and accepted.
+    bool run_box(QDialog& box);
+
+    bool answer_by_default_ = false;
+    QPointer<QDialog> open_box_;  // the page waits on it
 };
 
 class MainWindow : public QMainWindow {
@@ -60,12 +73,19 @@ public:
     // The reload question while it is open, or null.
     QMessageBox* reload_question() const { return reload_question_; }
     void set_reload_question(QMessageBox* box) { reload_question_ = box; }
+    // The program is on its way out and nobody will answer a box: every box of
+    // this window (the page's and the host's, the questions) is closed as its
+    // default answer, and those asked for later get that answer at once, so the
+    // page goes on to its last write and the exit waits only for that.
+    void close_boxes_for_exit();
+    bool closing_for_exit() const { return closing_for_exit_; }
 
 private:
     void page_gone(QWebEnginePage::RenderProcessTerminationStatus status);
 
     QUrl home_;  // our page, where the window starts
     bool leaving_origin_ = false;
+    bool closing_for_exit_ = false;
     QAction* reload_action_ = nullptr;
     QPointer<QMessageBox> reload_question_;
     QWebEngineView* view_ = nullptr;

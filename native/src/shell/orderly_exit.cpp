@@ -16,7 +16,8 @@ namespace {
 
 // Asked of the page again this often while commands are open.
 constexpr int kAskAgainMs = 20;
-// The host object's count of commands sent and not yet answered; 0 where there is none.
+// The host object's count of calls not yet answered and of operations the page
+// holds (a flow between its calls); 0 where there is none.
 const char kOpenCommands[] =
     "typeof window.__nativoPendentes === 'function' ? window.__nativoPendentes() : 0";
 
@@ -93,12 +94,22 @@ void when_commands_settled(MainWindow* window, int limit_ms, std::function<void(
     watch->start(limit_ms);
 }
 
+// Marks this application as on its way out (a later one in the same process starts afresh).
+static QPointer<QObject>& leaving_mark() {
+    static QPointer<QObject> mark;
+    return mark;
+}
+
+bool leaving() { return !leaving_mark().isNull(); }
+
 void exit_when_commands_settled(MainWindow* window) {
-    // Marks this application as on its way out (a later one in the same process starts afresh).
-    static QPointer<QObject> leaving;
-    if (leaving) return;
-    leaving = new QObject(QCoreApplication::instance());
-    if (window) window->hide();
+    if (leaving()) return;
+    leaving_mark() = new QObject(QCoreApplication::instance());
+    if (window) {
+        window->hide();
+        // A box open or still to come would hold the page, and its count with it, until the limit.
+        window->close_boxes_for_exit();
+    }
     when_commands_settled(window, kCommandsSettleLimitMs, [] { QCoreApplication::exit(0); });
 }
 

@@ -22,9 +22,13 @@ inline constexpr int kCommandsSettleLimitMs = 30'000;
 // arguments, and commands it sends meanwhile are waited for as well.
 void when_commands_settled(MainWindow* window, int limit_ms, std::function<void()> settled);
 
-// Hides the window and ends the event loop with exit code 0 once its page's
-// commands have settled. Calls while it waits change nothing.
+// Hides the window, closes its boxes as their default answer, and ends the
+// event loop with exit code 0 once its page's commands and operations have
+// settled. Calls while it waits change nothing.
 void exit_when_commands_settled(MainWindow* window);
+
+// True once this application is on its way out (exit_when_commands_settled called).
+bool leaving();
 
 // The window system's quit (a session end's among them) takes the same road,
 // without the close question; a session's request to save its data waits for

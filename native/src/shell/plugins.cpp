@@ -23,6 +23,9 @@ namespace {
 
 QWidget* owner_of(const HostCall& call) { return call.window ? call.window.data() : nullptr; }
 
+// Nobody answers a box on the program's way out: it gets the answer closing it would give.
+bool closing_for_exit(const HostCall& call) { return call.window && call.window->closing_for_exit(); }
+
 class DialogPlugin : public Plugin {
 public:
     std::string_view name() const override { return "dialog"; }
@@ -36,6 +39,8 @@ public:
 
 private:
     static void box(const HostCall& call) {
+        if (closing_for_exit(call))
+            return call.reply.resolve(call.operation == "message" ? QJsonValue() : QJsonValue(false));
         const QJsonObject args = call.args.toObject();
         const QJsonObject options = args.value(QStringLiteral("options")).toObject();
         QString title = options.value(QStringLiteral("title")).toString();
@@ -66,6 +71,7 @@ private:
     }
 
     static void save(const HostCall& call) {
+        if (closing_for_exit(call)) return call.reply.resolve(QJsonValue());
         const QJsonObject options = call.args.toObject();
         QString start = options.value(QStringLiteral("defaultPath")).toString();
         if (!start.isEmpty() && QFileInfo(start).isRelative()) {

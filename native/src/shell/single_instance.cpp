@@ -9,13 +9,17 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
 #include "shell/instance_lock.h"
+#include "shell/orderly_exit.h"
 
 namespace qoa::shell {
 
@@ -23,6 +27,17 @@ namespace {
 
 constexpr char kRequest[] = "raise\n";
 constexpr char kAnswer[] = "ok\n";
+// From a program on its way out: its window goes with it, the later start runs on its own.
+constexpr char kLeaving[] = "leaving\n";
+
+// The window is brought forward at once, and the answer waits this long: an end
+// already on its way as the request came (a signal, a quit) is heard then, and the
+// later start waits for it instead of ending with a window that is about to go.
+constexpr int kAnswerAfterMs = 300;
+// How long a later start asks a program that does not answer.
+constexpr int kAnswerLimitMs = 10'000;
+// Beyond its commands' limit, what a program on its way out may take to end.
+constexpr int kEndMarginMs = 10'000;
 
 #ifndef Q_OS_WIN
 // A folder that only the user may enter (or write).
@@ -52,10 +67,28 @@ QString instance_folder() {
 #endif
 }
 
+#ifndef Q_OS_WIN
+// With room to spare: Qt binds a socket of restricted access under a temporary,
+// longer name first, and renames it into place.
+bool fits_a_socket_address(const QString& path) {
+    constexpr qsizetype kQtSpare = 8;
+    return QFile::encodeName(path).size() + kQtSpare < static_cast<qsizetype>(sizeof(sockaddr_un::sun_path));
+}
+#endif
+
 }  // namespace
 
 InstanceGuard::InstanceGuard(const QString& id, QObject* parent) : QObject(parent) {
     const QString dir = instance_folder();
+    if (dir.isEmpty())
+        problem_ = QStringLiteral("no folder of the user's own for %1.lock").arg(id);
+    else if (!QDir().mkpath(dir))
+        problem_ = QStringLiteral("%1: cannot be created").arg(dir);
+    if (!problem_.isEmpty()) {
+        socket_problem_ = problem_;
+        return;
+    }
+    lock_ = std::make_unique<InstanceLock>(QDir(dir).filePath(id + QStringLiteral(".lock")));
 #ifdef Q_OS_WIN
     // Pipe names are global to the machine: the user's own folder keeps them apart.
     const QByteArray user = QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha256).toHex();
@@ -63,18 +96,28 @@ InstanceGuard::InstanceGuard(const QString& id, QObject* parent) : QObject(paren
 #else
     // A path in the user's own folder: one socket per user (and per test home,
     // which sets its own runtime folder).
-    socket_name_ = dir.isEmpty() ? QString() : QDir(dir).filePath(id + QStringLiteral(".sock"));
-#endif
-    if (dir.isEmpty())
-        problem_ = QStringLiteral("no folder of the user's own for %1.lock").arg(id);
-    else if (QDir().mkpath(dir))
-        lock_ = std::make_unique<InstanceLock>(QDir(dir).filePath(id + QStringLiteral(".lock")));
+    const QString socket = QDir(dir).filePath(id + QStringLiteral(".sock"));
+    if (fits_a_socket_address(socket)) {
+        socket_name_ = socket;
+        return;
+    }
+    // A deep home makes the path longer than a socket address holds: the same file,
+    // named through this process's own handle on the folder.
+    folder_fd_ = ::open(QFile::encodeName(dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const QString via_handle = QStringLiteral("/proc/self/fd/%1").arg(folder_fd_);
+    const QString short_socket = via_handle + QStringLiteral("/%1.sock").arg(id);
+    if (folder_fd_ >= 0 && QFileInfo(via_handle).isDir() && fits_a_socket_address(short_socket))
+        socket_name_ = short_socket;
     else
-        problem_ = QStringLiteral("%1: cannot be created").arg(dir);
+        socket_problem_ = QStringLiteral("%1: too long for a socket").arg(socket);
+#endif
 }
 
 InstanceGuard::~InstanceGuard() {
-    if (server_) server_->close();
+    if (server_) server_->close();  // removes the socket, through the folder's handle when it is named so
+#ifndef Q_OS_WIN
+    if (folder_fd_ >= 0) ::close(folder_fd_);
+#endif
 }
 
 InstanceGuard::Claim InstanceGuard::claim() {
@@ -88,6 +131,7 @@ InstanceGuard::Claim InstanceGuard::claim() {
         case InstanceLock::State::ours:
             break;
     }
+    if (socket_name_.isEmpty()) return Claim::first;  // the window is only never brought forward
     // Holding the lock, any socket left there is a crashed run's.
     QLocalServer::removeServer(socket_name_);
     server_ = new QLocalServer(this);
@@ -106,33 +150,66 @@ void InstanceGuard::answer_pending() {
                 return;
             }
             const QByteArray line = s->readLine(64);
-            if (line == kRequest) {
-                emit come_forward();
-                s->write(kAnswer);
-                s->flush();
-            }
-            s->disconnectFromServer();
+            if (line != kRequest) return s->disconnectFromServer();
+            // A window on its way out is not brought back: nothing may begin in it.
+            if (leaving()) return answer(s);
+            emit come_forward();
+            QTimer::singleShot(kAnswerAfterMs, s, [this, s] { answer(s); });
         });
     }
 }
 
-bool InstanceGuard::ask_running_to_come_forward(int timeout_ms) const {
-    if (socket_name_.isEmpty()) return false;
-    QDeadlineTimer deadline(timeout_ms);
-    // The running program may hold the lock a moment before it listens.
-    while (!deadline.hasExpired()) {
-        QLocalSocket s;
-        s.connectToServer(socket_name_);
-        if (s.waitForConnected(static_cast<int>(std::min<qint64>(500, deadline.remainingTime())))) {
-            s.write(kRequest);
-            if (!s.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
-            while (!s.canReadLine() && s.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-            }
-            return s.readLine(64) == kAnswer;
+void InstanceGuard::answer(QLocalSocket* s) {
+    s->write(leaving() ? kLeaving : kAnswer);
+    s->flush();
+    s->disconnectFromServer();
+}
+
+InstanceGuard::Answer InstanceGuard::ask_to_come_forward(const QDeadlineTimer& deadline) const {
+    QLocalSocket s;
+    s.connectToServer(socket_name_);
+    if (!s.waitForConnected(static_cast<int>(std::min<qint64>(500, deadline.remainingTime())))) return Answer::none;
+    s.write(kRequest);
+    if (!s.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return Answer::none;
+    // Ends early when the program ends meanwhile: its lock is free then.
+    while (!s.canReadLine() && s.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+    }
+    const QByteArray line = s.readLine(64);
+    if (line == kAnswer) return Answer::forward;
+    if (line == kLeaving) return Answer::leaving;
+    return Answer::none;
+}
+
+InstanceGuard::Claim InstanceGuard::hand_over() {
+    if (socket_name_.isEmpty()) {
+        problem_ = socket_problem_;
+        return Claim::not_handed_over;
+    }
+    QDeadlineTimer deadline(kAnswerLimitMs);
+    bool running_leaves = false;
+    for (;;) {
+        // Asked again while it leaves: another start may take the lock first once
+        // it has ended, and that one brings its window forward for this one.
+        switch (ask_to_come_forward(deadline)) {
+            case Answer::forward:
+                return Claim::handed_over;
+            case Answer::leaving:
+                if (!running_leaves) deadline.setRemainingTime(kCommandsSettleLimitMs + kEndMarginMs);
+                running_leaves = true;
+                break;
+            case Answer::none:  // not listening yet, or gone meanwhile
+                break;
+        }
+        // The running program may have ended meanwhile, whether it said so or not.
+        const Claim now = claim();
+        if (now != Claim::running) return now;
+        if (deadline.hasExpired()) {
+            problem_ = running_leaves ? QStringLiteral("the program that is closing did not end in time")
+                                      : QStringLiteral("the running program does not answer");
+            return Claim::not_handed_over;
         }
         QThread::msleep(100);
     }
-    return false;
 }
 
 }  // namespace qoa::shell

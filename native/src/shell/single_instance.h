@@ -1,14 +1,17 @@
 // One running program per user: the first start holds a lock in the user's
 // runtime folder and listens on a local socket beside it; a later start asks
-// that one to bring its window forward and ends.
+// that one to bring its window forward and ends. A program on its way out
+// refuses, and the later start waits for it to end and runs on its own.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace qoa::shell {
 
@@ -25,16 +28,21 @@ public:
     ~InstanceGuard() override;
 
     enum class Claim {
-        first,      // this process is the user's only running program
-        running,    // another running program holds the lock
-        unguarded,  // the lock cannot be taken at all (see problem()): run anyway
+        first,            // this process is the user's only running program
+        running,          // another running program holds the lock
+        unguarded,        // the lock cannot be taken at all (see problem()): run anyway
+        handed_over,      // the running program brought its window forward
+        not_handed_over,  // the running program could not be asked (see problem())
     };
+    // Never waits.
     Claim claim();
-    // Why the claim is unguarded, for the console.
+    // From a later start, once claim() said running: asks the running program to
+    // bring its window forward (handed_over). One on its way out refuses; this
+    // start then waits for it to end, at most as long as its commands may take and
+    // a margin, and claims the lock itself (first, or unguarded).
+    Claim hand_over();
+    // Why the claim is unguarded or the hand-over failed, for the console.
     QString problem() const { return problem_; }
-    // From a later start: asks the running program to come forward. True when
-    // it confirmed within `timeout_ms`.
-    bool ask_running_to_come_forward(int timeout_ms) const;
 
     QString socket_name() const { return socket_name_; }
 
@@ -43,11 +51,18 @@ signals:
     void come_forward();
 
 private:
+    enum class Answer { forward, leaving, none };
+    Answer ask_to_come_forward(const QDeadlineTimer& deadline) const;
     void answer_pending();
+    void answer(QLocalSocket* s);
     QString socket_name_;
+    QString socket_problem_;  // why no socket can be reached; empty when one can
     QString problem_;
     std::unique_ptr<InstanceLock> lock_;
     QLocalServer* server_ = nullptr;
+#ifndef Q_OS_WIN
+    int folder_fd_ = -1;  // the folder, for a socket path too long to name directly
+#endif
 };
 
 }  // namespace qoa::shell

@@ -90,6 +90,11 @@ CommandResult written_by(const std::optional<Writer>& writer,
     pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
+        // A home of the writer's own, where the program keeps its data.
+        const std::string home = std::string(std::getenv("HOME")) + "/.casa-" + std::to_string(writer->uid);
+        ::mkdir(home.c_str(), 0700);
+        if (::chown(home.c_str(), writer->uid, writer->gid) != 0 || ::setenv("HOME", home.c_str(), 1) != 0)
+            ::_exit(2);
         if (::setgroups(writer->groups.size(), writer->groups.data()) != 0 ||
             ::setresgid(writer->gid, writer->gid, writer->gid) != 0 ||
             ::setresuid(writer->uid, writer->uid, writer->uid) != 0)

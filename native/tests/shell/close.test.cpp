@@ -1,9 +1,16 @@
 // The close question: every close request is refused and asked about; only
-// "Sair" ends the application, with exit code 0.
+// "Sair" ends the application, with exit code 0. The window system's quit asks
+// nothing and waits for what the page has begun.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QWebEngineView>
+
+#include <fstream>
 
 #include "shell/close_listener.h"
 #include "shell/main_window.h"
@@ -229,4 +236,50 @@ TEST(CloseQuestion, TheWindowSystemsQuitAsksNothingAndWaitsForThePagesWrites) {
     EXPECT_FALSE(asked);
     std::error_code ec;
     EXPECT_EQ(std::filesystem::file_size(history, ec), std::uintmax_t(kChars)) << ec.message();
+}
+
+TEST(CloseQuestion, TheWindowSystemsQuitInsideARegistrationKeepsTheNewPatient) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    // The Documents folder and "QOA" with no separator: where the history has always been.
+    const std::filesystem::path history = home.root / "DocumentsQOA" / "qoa_historico.json";
+    std::filesystem::create_directories(history.parent_path());
+    constexpr int kEntries = 4000;
+    bool ready = false;
+    {
+        // About 8 MB: between its read and its write the page parses it, and no command is open.
+        const std::string nota(2000, 'x');
+        std::ofstream out(history, std::ios::binary);
+        out << "[\n";
+        for (int i = 0; i < kEntries; ++i)
+            out << (i ? ",\n" : "") << R"(  {"id": "P)" << i << R"(", "nome": "Paciente )" << i << R"(", "nota": ")"
+                << nota << "\"}";
+        out << "\n]\n";
+    }
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = main_window(app)->page();
+        script
+            .then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("panel script loaded", [page, &ready] {
+                page->runJavaScript(QStringLiteral("typeof registrarPacienteHistorico === 'function'"),
+                                    [&ready](const QVariant& v) { ready = v.toBool(); });
+                return ready;
+            })
+            .then("registration started, then the quit", [page] {
+                page->runJavaScript(QStringLiteral(
+                    "window.resultadosQOA = { paciente: { idTeste: 'P2T3MM64', nome: 'Ana L\u00facia' } };"
+                    "registrarPacienteHistorico();"));
+                QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+                return true;
+            })
+            .then("ended by the quit", [] { return false; });
+        script.start(20000);
+    };
+    EXPECT_EQ(run_app(seams), 0) << "failed at: " << script.failed_step;
+    QFile file(QString::fromStdString(history.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray hist = QJsonDocument::fromJson(file.readAll()).array();
+    ASSERT_EQ(hist.size(), kEntries + 1);
+    EXPECT_EQ(hist.last().toObject().value(QStringLiteral("nome")).toString(), QString::fromUtf8("Ana L\u00facia"));
 }

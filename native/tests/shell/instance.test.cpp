@@ -1,19 +1,31 @@
 // One running program per user: a later start brings the running window
-// forward and exits with 0; a killed run leaves nothing that blocks the next.
+// forward and exits with 0; a killed run leaves nothing that blocks the next;
+// a start while the running program is on its way out waits and runs on its own.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QThread>
 #include <QWebEnginePage>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <pwd.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "shell/main_window.h"
+#include "shell/orderly_exit.h"
 #include "support.h"
+
+extern char** environ;
 
 using namespace qoa::shell;
 using namespace qoa::shell::test_support;
@@ -31,10 +43,12 @@ QProcess* start_program() {
 
 // Runs the program in this process until its page answers a command and a later
 // start, handed over to it, has ended. Gives back run_app's code (7 when all went
-// so) and the later start's exit code.
+// so), the later start's exit code and whether the window, minimised before, was
+// brought forward by then.
 struct HandOver {
     int code = -1;
     int later_code = -1;
+    bool brought_forward = false;
     std::string failed_step;
 };
 HandOver run_until_a_later_start_hands_over() {
@@ -44,7 +58,8 @@ HandOver run_until_a_later_start_hands_over() {
     QProcess* later = nullptr;
     PageValue key;
     seams.after_setup = [&](App& app) {
-        QWebEnginePage* page = app.window_by_label("main")->page();
+        MainWindow* w = app.window_by_label("main");
+        QWebEnginePage* page = w->page();
         script.then("page loaded", [page] { return !page->title().isEmpty(); })
             .then("a command", [&, page] {
                 key.ask(page, QStringLiteral("window.__NATIVO__.core.invoke('get_ai_key', {})"));
@@ -54,13 +69,18 @@ HandOver run_until_a_later_start_hands_over() {
             .then("answered", [&, page] {
                 return key.poll(page) && !key.value.toMap().value("v").isNull();
             })
+            .then("minimised", [w] {
+                w->showMinimized();
+                return w->isMinimized();
+            })
             .then("a later start", [&] {
                 later = start_program();
                 return true;
             })
-            .then("the later start ended", [&] {
+            .then("the later start ended", [&, w] {
                 if (later->state() != QProcess::NotRunning) return false;
                 out.later_code = later->exitStatus() == QProcess::NormalExit ? later->exitCode() : -1;
+                out.brought_forward = !w->isMinimized();
                 QCoreApplication::exit(7);
                 return true;
             });
@@ -121,6 +141,55 @@ struct WithoutRuntimeFolder {
     }
     ~WithoutRuntimeFolder() { ::unsetenv("TMPDIR"); }
 };
+
+// The program started apart from any event loop (it may outlive this test's own
+// run), with this test's environment; standard error goes to `err_file` when one
+// is named. Killed at the end when still running.
+class Program {
+public:
+    explicit Program(const std::filesystem::path& err_file = {}) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!err_file.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char name[] = QOA_EXECUTABLE_FILE;
+        char* argv[] = {name, nullptr};
+        if (posix_spawn(&pid_, QOA_EXECUTABLE_FILE, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program() {
+        if (pid_ > 0 && !ended()) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status_, 0);
+        }
+    }
+    bool ended() {
+        if (pid_ <= 0 || ended_) return true;
+        ended_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
+        return ended_;
+    }
+    // The exit code once it has ended within `timeout_ms` (-1 for a signal).
+    std::optional<int> wait(int timeout_ms) {
+        for (int waited = 0; !ended(); waited += 20) {
+            if (waited > timeout_ms) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+    void signal(int sig) const { ::kill(pid_, sig); }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+};
+
+std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // Another user's id, for files that are not ours.
 constexpr uid_t kOtherUid = 4243;
@@ -253,3 +322,104 @@ TEST(SingleInstance, ALaterStartBringsTheWindowForwardAndExitsWithZero) {
     EXPECT_TRUE(same_page);
     for (QProcess* p : later) delete p;
 }
+
+// With no runtime folder and a home deep in the tree, the socket's path beside the
+// lock is longer than a socket address holds; a later start still hands over.
+TEST(SingleInstance, WithADeepHomeAndNoRuntimeFolderALaterStartStillHandsOver) {
+    TempHome home;
+    const WithoutRuntimeFolder no_runtime(home);
+    const std::filesystem::path deep = home.root / std::string(60, 'p') / std::string(60, 'q');
+    std::filesystem::create_directories(deep / ".local/share");
+    ::setenv("HOME", deep.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (deep / ".local/share").c_str(), 1);
+    ASSERT_GT((deep / ".local/share/korvan/qoa/com.korvan.qoa.sock").string().size(), 108u);
+    const HandOver run = run_until_a_later_start_hands_over();
+    EXPECT_EQ(run.code, 7) << run.failed_step;
+    EXPECT_EQ(run.later_code, 0);
+    EXPECT_TRUE(run.brought_forward);
+}
+
+// A lock held by a process that never answers: the later start says so in one
+// line instead of ending as if it had handed over.
+TEST(SingleInstance, ALaterStartThatGetsNoAnswerSaysSo) {
+    TempHome home;
+    const int lock = ::open((home.root / "com.korvan.qoa.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    Program later(home.root / "later.err");
+    const std::optional<int> code = later.wait(60000);
+    ::close(lock);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(read_text(home.root / "later.err"),
+              "qoa: the running window was not brought forward: the running program does not answer\n");
+}
+
+namespace {
+
+// When the running program sets out to leave: before the later start asks, or
+// just after it has brought its window forward for that start.
+struct LeavingMoment {
+    const char* name;
+    bool after_the_window_came_forward;
+};
+void PrintTo(const LeavingMoment& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+// A program on its way out finishes what the page sent with its window hidden.
+// Starts meanwhile are not handed to it (its window would come back, then go):
+// they wait for it to end, and then one runs on its own and the other is handed
+// over to that one.
+class StartWhileLeaving : public ::testing::TestWithParam<LeavingMoment> {};
+
+TEST_P(StartWhileLeaving, OneLaterStartRunsOnItsOwnOnceTheLeavingOneHasEnded) {
+    TempHome home;
+    const LeavingMoment moment = GetParam();
+    std::vector<std::unique_ptr<Program>> later;
+    Script script;
+    StartupSeams seams;
+    seams.after_setup = [&](App& app) {
+        MainWindow* w = app.window_by_label("main");
+        QWebEnginePage* page = w->page();
+        // A page busy for a few seconds: the drain waits for it.
+        const auto leave = [w, page] {
+            page->runJavaScript(QStringLiteral("for (const end = Date.now() + 4000; Date.now() < end;);"));
+            exit_when_commands_settled(w);
+        };
+        script.then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("minimised", [w] {
+                w->showMinimized();
+                return w->isMinimized();
+            })
+            // Two, as from a double click on the launcher.
+            .then("two later starts", [&, leave] {
+                if (!moment.after_the_window_came_forward) leave();
+                for (int i = 0; i < 2; ++i) later.push_back(std::make_unique<Program>());
+                return true;
+            })
+            .then("leaving", [&, w, leave] {
+                if (!moment.after_the_window_came_forward) return true;
+                if (w->isMinimized()) return false;
+                leave();
+                return true;
+            });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 0) << script.failed_step;
+    ASSERT_EQ(later.size(), 2u);
+    for (const auto& p : later) ASSERT_FALSE(p->ended()) << "a later start ended with the run it was handed to";
+    // One takes the lock and runs; the other is handed over to it.
+    for (int i = 0; i < 3000 && !later[0]->ended() && !later[1]->ended(); ++i) QThread::msleep(20);
+    Program& handed = later[0]->ended() ? *later[0] : *later[1];
+    Program& running = later[0]->ended() ? *later[1] : *later[0];
+    EXPECT_EQ(handed.wait(0), 0);
+    EXPECT_FALSE(running.ended());
+    running.signal(SIGTERM);
+    EXPECT_EQ(running.wait(60000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StartWhileLeaving,
+                         ::testing::Values(LeavingMoment{"BeforeTheLaterStartAsks", false},
+                                           LeavingMoment{"JustAfterTheWindowCameForward", true}),
+                         [](const ::testing::TestParamInfo<LeavingMoment>& info) {
+                             return std::string(info.param.name);
+                         });

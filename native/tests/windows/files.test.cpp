@@ -3,6 +3,8 @@
 #include "temp_home.h"
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <functional>
 
@@ -276,4 +278,49 @@ TEST_F(WindowsFiles, TheBackslashStaysASeparator) {
     EXPECT_EQ(ler_arquivo(mixed).text, "[]");
     CommandResult r = salvar_resultados(R"(sub\r.json)", "x");
     EXPECT_EQ(r.text, "Erro ao salvar: " + windows_error_text(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(WindowsFiles, TheCopyOfADamagedHistoryLetsInItsOwnerAloneAndNeverReplacesAName) {
+    const std::string copy = path("DocumentsQOA") + R"(\qoa_historico.corrompido-20250310-104507.json)";
+    fs::create_directories(home_ / "DocumentsQOA");
+    CommandResult r = guardar_copia_historico(copy, "[{\"nome\": \"Cortado");
+    ASSERT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(read(copy), "[{\"nome\": \"Cortado");
+
+    // Nothing handed down from the folder: entries for the user who made it and the
+    // system alone (Wine shows the system's beside the one the program sets).
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL dacl = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(to_wide(copy).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &dacl, nullptr, &sd),
+              ERROR_SUCCESS);
+    ASSERT_NE(dacl, nullptr);
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    char user_info[256];
+    DWORD size = 0;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user_info, sizeof user_info, &size));
+    CloseHandle(token);
+    PSID user = reinterpret_cast<TOKEN_USER*>(user_info)->User.Sid;
+    BYTE system_sid[SECURITY_MAX_SID_SIZE];
+    DWORD system_size = sizeof system_sid;
+    ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system_sid, &system_size));
+    bool user_allowed = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        LPWSTR text = nullptr;
+        ConvertSidToStringSidW(sid, &text);
+        EXPECT_TRUE(EqualSid(sid, user) || EqualSid(sid, system_sid)) << path_text(fs::path(text));
+        LocalFree(text);
+        user_allowed = user_allowed || EqualSid(sid, user);
+    }
+    EXPECT_TRUE(user_allowed);
+    LocalFree(sd);
+
+    CommandResult again = guardar_copia_historico(copy, "outro");
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.text, "Erro ao salvar: " + windows_error_text(ERROR_FILE_EXISTS));
+    EXPECT_EQ(read(copy), "[{\"nome\": \"Cortado");
 }

@@ -1,9 +1,12 @@
 // Leaving the program never drops what the page has sent: large history and
 // PDF writes queued while the page is busy, then "Sair" or an end signal, and
-// the program ends with 0 once every file is written whole.
+// the program ends with 0 once every file is written whole. A start meanwhile
+// waits for that end and then opens its own window.
+const { spawn } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { test, expect } = require('../support/app');
+const { test, expect, QOA } = require('../support/app');
+const { freePort, waitForPage, connect } = require('../../support/qoa-process');
 const { test: xtest, MAIN_TITLE } = require('../support/app-on-x');
 
 const CLOSE_TITLE = 'QOA 2.3 — Fechar';
@@ -60,6 +63,45 @@ test.describe('leaving with writes pending', () => {
     await x.key('shift+Tab', 'space');  // from Cancelar, the default, to Sair
     expect(await app.exited).toEqual({ code: 0, signal: null });
     expectFilesWhole(app, historyPath);
+  });
+
+  xtest('a start while the last run drains waits for its end, then shows a window of its own', async ({ launchOnX, x }) => {
+    const app = await launchOnX();
+    const mainWindows = async () => (await x.windows()).filter((w) => w.title === MAIN_TITLE);
+    const historyPath = await queueWritesThenBusy(app, 3000);
+    process.kill(app.pid, 'SIGTERM');
+    await expect.poll(async () => (await mainWindows()).length, { message: 'hidden while it drains' }).toBe(0);
+
+    const port = await freePort();
+    const env = { ...app.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` };
+    const later = spawn(QOA, [], { cwd: app.home, env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    later.stderr.on('data', (d) => { stderr += d; });
+    const laterExited = new Promise((resolve) => later.on('exit', (code, signal) => resolve({ code, signal })));
+    let browser = null;
+    try {
+      expect(await app.exited).toEqual({ code: 0, signal: null });
+      expectFilesWhole(app, historyPath);
+      expect(later.exitCode, 'the later start ended with the run it was handed to').toBe(null);
+
+      await waitForPage(port, later);
+      await x.waitForWindow(MAIN_TITLE, 30_000);
+      expect(await mainWindows()).toHaveLength(1);
+      // Its page answers: the run is a whole one, not one on its way out.
+      const attached = await connect(port);
+      browser = attached.browser;
+      const { page } = attached;
+      await page.waitForLoadState('load');
+      expect(await page.evaluate(() => window.__NATIVO__.core.invoke('get_ai_key', {}))).toBe('');
+      expect(stderr).toBe('');
+    } finally {
+      if (browser) await browser.close().catch(() => {});
+      if (later.exitCode === null && later.signalCode === null) later.kill('SIGTERM');
+      const timer = setTimeout(() => later.kill('SIGKILL'), 15_000);
+      await laterExited;
+      clearTimeout(timer);
+    }
+    expect(await laterExited).toEqual({ code: 0, signal: null });
   });
 });
 

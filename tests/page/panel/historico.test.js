@@ -232,6 +232,20 @@ test.describe('a history that cannot be read is never written over', () => {
     });
   }
 
+  test('the copy goes through the private-copy command, never the history write', async ({ openPage, page }) => {
+    // The history write makes a file as open as any new one; the copy is its owner's alone.
+    const texto = '[{"id": "P1", "nome": "Cortado';
+    await openPage({ hostConfig: { files: { [HIST_PATH]: texto } } });
+    await stubReport(page);
+    await page.evaluate(() => { window.resultadosQOA = { paciente: { nome: 'Novo', idTeste: 'PN' } }; });
+    await pressReport(page);
+    const copies = await callsOf(page, 'guardar_copia_historico');
+    expect(copies).toHaveLength(1);
+    expect(copies[0].args.caminho).toMatch(/^\/home\/teste\/DocumentsQOA\\qoa_historico\.corrompido-\d{8}-\d{6}\.json$/);
+    expect(copies[0].args.conteudo).toBe(texto);
+    expect((await callsOf(page, 'salvar_historico_json')).map((c) => c.args.caminho)).toEqual([HIST_PATH]);
+  });
+
   test('two corruptions in the same second keep both copies: the second gets a counter', async ({ openPage, page }) => {
     await page.clock.setFixedTime(new Date('2025-03-10T13:45:07Z'));
     const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: 'primeiro estrago' } } });
@@ -259,7 +273,7 @@ test.describe('a history that cannot be read is never written over', () => {
     const { dialogs, consoleLines } = await openPage({ hostConfig: { files: { [HIST_PATH]: texto } } });
     await stubReport(page);
     await page.evaluate(() => {
-      window.__stubHost.failures.salvar_historico_json = 'Erro ao criar pasta: Permission denied (os error 13)';
+      window.__stubHost.failures.guardar_copia_historico = 'Erro ao salvar: Permission denied (os error 13)';
       window.resultadosQOA = { paciente: { nome: 'Novo', idTeste: 'PN' } };
     });
     await pressReport(page);

@@ -1,5 +1,5 @@
 // A stand-in for the desktop shell's host object `window.__NATIVO__`, run in the
-// page before its scripts (page.addInitScript). Files live in memory; the six
+// page before its scripts (page.addInitScript). Files live in memory; the
 // commands answer with the native side's texts. Tests steer it through
 // `window.__stubHost`:
 //   files            { path: text }           what ler_arquivo reads and the writes leave
@@ -13,6 +13,9 @@
 //   confirmAnswers   [bool]                   answers of dialog.confirm/ask, in turn (default true)
 //   dialogs          [{ kind, message, options }]
 //   aiOrigin         the AI service origin the host hands the page (config.aiOrigin)
+//   operationsOpen   operations the page holds (core.hold) that have not settled
+//   gates            { cmd: promise }          set from the page: the next call of
+//                                              cmd waits for that promise (once)
 (function installStubHost(config) {
   const MISSING = 'Erro ao ler: No such file or directory (os error 2)';
   const stub = {
@@ -28,6 +31,8 @@
     confirmAnswers: [],
     dialogs: [],
     aiOrigin: 'https://generativelanguage.googleapis.com',
+    operationsOpen: 0,
+    gates: {},
     ...config,
   };
   window.__stubHost = stub;
@@ -56,6 +61,11 @@
       stub.files[caminho] = conteudo;
       return caminho;
     },
+    guardar_copia_historico: ({ caminho, conteudo }) => {
+      if (caminho in stub.files) throw 'Erro ao salvar: File exists (os error 17)';
+      stub.files[caminho] = conteudo;
+      return caminho;
+    },
     salvar_resultados: ({ nomeArquivo, conteudo }) => {
       if (!stub.desktopDir) throw 'Não foi possível encontrar a área de trabalho';
       const path = join(stub.desktopDir, nomeArquivo);
@@ -75,6 +85,11 @@
 
   async function invoke(cmd, args = {}) {
     stub.calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) });
+    if (stub.gates[cmd]) {
+      const gate = stub.gates[cmd];
+      delete stub.gates[cmd];
+      await gate;
+    }
     if (Object.prototype.hasOwnProperty.call(stub.failures, cmd)) {
       const text = stub.failures[cmd];
       delete stub.failures[cmd];
@@ -91,7 +106,15 @@
 
   window.__NATIVO__ = {
     config: { aiOrigin: stub.aiOrigin },
-    core: { invoke },
+    core: {
+      invoke,
+      hold: (operation) => {
+        stub.operationsOpen++;
+        const done = () => { stub.operationsOpen--; };
+        Promise.resolve(operation).then(done, done);
+        return operation;
+      },
+    },
     path: { documentDir: async () => stub.documentDir },
     dialog: {
       save: async (options) => {

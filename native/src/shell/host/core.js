@@ -16,9 +16,10 @@ var documentToken = randomToken();
 var Xhr = window.XMLHttpRequest;
 var answerBase = location.protocol + '//' + location.host + '/__nativo/';
 
-// Commands sent and not yet answered. Before the program ends the native side
-// asks for this count and waits until it is 0, so no write the page has sent
-// is left behind.
+// Calls sent and not yet answered, and operations of the page (core.hold) not
+// yet settled. Before the program ends the native side asks for this count and
+// waits until it is 0, so no write the page has sent, or is still on its way to
+// sending, is left behind.
 var commandsOpen = 0;
 Object.defineProperty(window, '__nativoPendentes', {
   value: function () { return commandsOpen; },
@@ -150,9 +151,9 @@ function hostCall(facility, operation, args) {
   } catch (err) {
     return Promise.reject(String(err && err.message ? err.message : err));
   }
-  return track(function (bridge, id) {
+  return counted(track(function (bridge, id) {
     bridge.call(documentToken, id, facility, operation, argsJson === undefined ? 'null' : argsJson);
-  }, null);
+  }, null));
 }
 
 function isRawBytes(value) {
@@ -193,6 +194,12 @@ var host = {
         uploads[ticket] = { texts: texts, at: 0, from: 0, buffer: null };
         bridge.invoke(documentToken, id, name, callJson, false, ticket, names);
       }, name));
+    },
+    // Counts `operation` (a promise) as pending until it settles, so the
+    // program's end waits for a flow of the page between its calls too.
+    hold: function (operation) {
+      counted(Promise.resolve(operation));
+      return operation;
     },
   },
   path: {

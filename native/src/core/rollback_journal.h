@@ -1,0 +1,69 @@
+// The rollback journal of in-place writes (POSIX).
+//
+// A file that must keep its identity (other hard links, an owner the writer cannot
+// give a new file, attributes that cannot be copied, a folder that takes no new
+// file) is overwritten where it is, which a rename cannot make atomic. The write
+// goes in this order, each step durable before the next:
+//   1. the new length is reserved on the file itself (fallocate, keeping its size):
+//      a full disk fails here, before anything is touched;
+//   2. the old bytes, with the file's identity (device, inode, birth time) and the
+//      path written, go to a journal in the program's own data folder
+//      ($XDG_DATA_HOME or ~/.local/share, then korvan/qoa/journal, owner-only; the
+//      journal itself 0600: it is a copy of the user's data and is never readable by
+//      more people than the writer). It is made under a temporary name and renamed
+//      once whole and synced, so a journal under its final name is always complete;
+//   3. the file is overwritten and synced; where step 1 could not reserve, the new
+//      tail is first written past the old end (a failure there only cuts it off);
+//   4. the journal is removed.
+// A failure after step 2 puts the old bytes back at once. A kill leaves the journal,
+// and the next read or write of the file (under any of its names: the journal is
+// keyed by the file, not by the name) or the next start puts the old bytes back
+// first. A write in progress holds a lock on its journal, so no one rolls it back
+// under its feet. Journals live in the writing user's data folder: another user's
+// program does not see them, and reads the file as that user's program left it
+// until that user's next start.
+#pragma once
+
+#ifndef _WIN32
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/fs_io.h"
+
+namespace qoa::core {
+
+class RollbackJournal {
+public:
+    // Keeps `old` (the whole present content of the open file `fd`, at `path`)
+    // durably before the file is touched. !ok: nothing was kept, the file must not be touched.
+    static IoOutcome keep(int fd, const std::string& path, std::string_view old, RollbackJournal& out);
+
+    RollbackJournal() = default;
+    RollbackJournal(RollbackJournal&& other) noexcept;
+    RollbackJournal& operator=(RollbackJournal&&) = delete;
+    RollbackJournal(const RollbackJournal&) = delete;
+    ~RollbackJournal();  // a journal still held is left for the next start
+
+    // The file holds what it should (the new text, or the old put back): the journal goes.
+    void discard();
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// Puts back the old bytes of an interrupted in-place write of the file at `path`,
+// if there was one. !ok when a journal exists but the file could not be put back:
+// the file is then not to be trusted (nor written over) until it is.
+IoOutcome roll_back_interrupted_write(const std::string& path);
+
+// At start: every interrupted in-place write whose file is still at its path is
+// rolled back; leftovers of journals never completed go.
+void roll_back_interrupted_writes();
+
+}  // namespace qoa::core
+
+#endif
