@@ -40,7 +40,9 @@ test.describe('command texts, small and large', () => {
     const app = await launchApp();
     // A lone half of a surrogate pair at either end of the text and inside it.
     const cut = '🏁'.slice(0, 1) + MIXED + '🏁'.slice(1);
-    for (const [label, conteudo] of [['small', cut], ['large', large(cut, 400_000)]]) {
+    // Pairs at odd offsets: a piece of the large arguments' hand-over may end inside one.
+    const pairs = 'x' + large('🏁', 3 << 20);
+    for (const [label, conteudo] of [['small', cut], ['large', large(cut, 400_000)], ['pairs', pairs]]) {
       const caminho = path.join(app.documents, 'QOA-' + label, 'qoa_historico.json');
       expect(await invoke(app.page, 'salvar_historico_json', { caminho, conteudo }), label)
         .toEqual({ ok: true, value: caminho });
