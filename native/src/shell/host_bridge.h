@@ -119,8 +119,8 @@ private:
         std::mutex mutex;
         std::condition_variable arrived;
         bool done = false;
-        // The texts as UTF-8 bytes, in the order the call named them, so far
-        // (window thread only).
+        // The texts as UTF-8 bytes so far, in the order the call named them (the
+        // JSON first, when it did not come in the call). Window thread only.
         std::vector<std::string> received;
         // All of them once the page has given its last piece; none: they are lost.
         std::optional<std::vector<std::string>> texts;
