@@ -12,6 +12,7 @@ add_library(qoa_shell STATIC
   ${QOA_SHELL_DIR}/host_bridge.cpp ${QOA_SHELL_DIR}/host_bridge.h
   ${QOA_SHELL_DIR}/instance_lock.cpp ${QOA_SHELL_DIR}/instance_lock.h
   ${QOA_SHELL_DIR}/key_repeats.cpp ${QOA_SHELL_DIR}/key_repeats.h
+  ${QOA_SHELL_DIR}/lost_commands.cpp ${QOA_SHELL_DIR}/lost_commands.h
   ${QOA_SHELL_DIR}/main_window.cpp ${QOA_SHELL_DIR}/main_window.h
   ${QOA_SHELL_DIR}/orderly_exit.cpp ${QOA_SHELL_DIR}/orderly_exit.h
   ${QOA_SHELL_DIR}/permissions.cpp ${QOA_SHELL_DIR}/permissions.h

@@ -77,9 +77,10 @@ std::string decode_base64(std::string_view text) {
     return out;
 }
 
+std::string app_folder_path() { return join_path(documents_dir().value_or("."), "QOA"); }
+
 std::string get_app_folder() {
-    std::string base = documents_dir().value_or(".");
-    std::string folder = join_path(base, "QOA");
+    std::string folder = app_folder_path();
     create_folders(folder);  // a failure surfaces in the caller's write
     return folder;
 }

@@ -31,5 +31,7 @@ std::string decode_base64(std::string_view text);
 // Documents/QOA (or ./QOA without a Documents folder), created if missing;
 // a failure to create it is left for the next write to report.
 std::string get_app_folder();
+// The same folder's path, made nowhere.
+std::string app_folder_path();
 
 }  // namespace qoa::core

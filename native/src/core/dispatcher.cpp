@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/commands.h"
+#include "core/known_folders.h"
+#include "core/paths.h"
 
 namespace qoa::core {
 namespace {
@@ -334,6 +336,24 @@ InvokeResult invoke_dispatcher(std::string_view command, RawBytesPayload) {
                               std::string(key) + " but the IPC call used a bytes payload")};
     }
     return run(*c, {});
+}
+
+std::string file_written_by(std::string_view command, std::string_view json_args) {
+    const nlohmann::json j = parse_arguments(json_args);
+    auto text = [&](const char* key) -> std::string {
+        auto it = j.is_object() ? j.find(key) : j.end();
+        return j.is_object() && it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    // Each command's own folder for a bare file name, as it writes it.
+    auto in_folder = [](std::optional<std::string> folder, const std::string& name) {
+        if (name.empty()) return name;
+        return folder ? join_path(*folder, to_native_separators(name)) : to_native_separators(name);
+    };
+    if (command == "salvar_historico_json") return to_native_separators(text("caminho"));
+    if (command == "salvar_pdf_path") return to_native_separators(text("path"));
+    if (command == "salvar_pdf_desktop") return in_folder(app_folder_path(), text("nomeArquivo"));
+    if (command == "salvar_resultados") return in_folder(desktop_dir(), text("nomeArquivo"));
+    return {};
 }
 
 }  // namespace qoa::core

@@ -35,4 +35,9 @@ InvokeResult invoke_dispatcher(std::string_view command, std::string_view json_a
 InvokeResult invoke_dispatcher(std::string_view command, std::string_view json_args, TextMembers texts);
 InvokeResult invoke_dispatcher(std::string_view command, RawBytesPayload);
 
+// The file `command` writes with the arguments `json_args` (no member kept out
+// of them), worked out without touching the disk: empty for a command that
+// writes no file or arguments that do not name one.
+std::string file_written_by(std::string_view command, std::string_view json_args);
+
 }  // namespace qoa::core

@@ -23,6 +23,7 @@
 #include "core/rollback_journal.h"
 #endif
 #include "shell/downloads.h"
+#include "shell/lost_commands.h"
 #include "shell/main_window.h"
 #include "shell/orderly_exit.h"
 #include "shell/platform.h"
@@ -260,6 +261,10 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     g_phase = RunPhase::building;
     prepare_process(ctx);
     shelter_from_user_dirs_file();
+    // Gone after Qt's application, declared below, whichever way the run ends.
+    struct ShelterLeave {
+        ~ShelterLeave() { leave_user_dirs_shelter(); }
+    } shelter_leave;
 
     // The program takes no command-line option: Qt and Chromium see only its name.
     static char fallback_name[] = "qoa";
@@ -319,6 +324,11 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
 
     const int code = qapp.exec();
     app->teardown();
+    // Known only now: the window's last commands have settled with its teardown.
+    if (auto lost = take_lost_commands_report()) {
+        fatal_report(*lost);
+        return RunResult{std::nullopt, code == 0 ? kCommandsLostExitCode : code};
+    }
     return RunResult{std::nullopt, code};
 }
 

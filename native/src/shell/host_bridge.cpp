@@ -12,6 +12,7 @@
 #include <QWebEngineUrlRequestJob>
 
 #include "shell/app.h"
+#include "shell/lost_commands.h"
 #include "shell/main_window.h"
 
 namespace qoa::shell {
@@ -186,7 +187,7 @@ void HostBridge::reply(const QString& document, int id, bool ok, const QString& 
 }
 
 void HostBridge::invoke(const QString& document, int id, const QString& command, const QString& args_json,
-                        bool bytes, const QString& upload) {
+                        bool bytes, const QString& upload, const QStringList& large_members) {
     note_document(document);
     // Only the page of our own origin in one of our windows has a host object.
     if (!window_ || !window_->shows_own_origin()) {
@@ -195,14 +196,13 @@ void HostBridge::invoke(const QString& document, int id, const QString& command,
     }
     std::shared_ptr<Upload> pulled;
     if (!upload.isEmpty()) {
-        pulled = std::make_shared<Upload>();
+        pulled = std::make_shared<Upload>(large_members.size() + (args_json.isEmpty() ? 1 : 0));
         // Arguments of a document gone could only be answered by the one after it.
         if (forgotten_.contains(document)) release(pulled);
         else take_upload(upload, pulled);
     }
-    // Everything from here on, the UTF-8 conversion of a large text included,
-    // runs on the queue, in the order of the calls; the answer comes back here.
-    queue_.post([this, document, id, command, args_json, bytes, pulled] {
+    // Everything from here on runs on the queue, in the order of the calls; the answer comes back here.
+    queue_.post([this, document, id, command, args_json, bytes, large_members, pulled] {
         InvokeCall call{command.toStdString(), std::nullopt,
                         CommandReply([this, document, id](bool ok, std::string text) {
                             QByteArray utf8 = QByteArray::fromStdString(text);
@@ -216,19 +216,25 @@ void HostBridge::invoke(const QString& document, int id, const QString& command,
                                 Qt::QueuedConnection);
                         }),
                         {}};
+        if (!bytes) call.json_args = args_json.toStdString();
         if (pulled) {
-            std::unique_lock<std::mutex> lock(pulled->mutex);
-            pulled->arrived.wait(lock, [&] { return pulled->done; });
-            // Mostly the document went before its arguments could be taken, and then
-            // nobody waits for the answer; should it still be there, it hears why.
-            const QVariantList parts = pulled->parts.value_or(QVariantList());
-            pulled->parts.reset();
-            if (parts.isEmpty() || parts.size() % 2 == 0) return call.reply.reject("host call arguments lost");
-            call.json_args = parts[0].toByteArray().toStdString();
-            for (qsizetype k = 1; k + 1 < parts.size(); k += 2)
-                call.texts.emplace_back(parts[k].toString().toStdString(), parts[k + 1].toByteArray().toStdString());
-        } else if (!bytes) {
-            call.json_args = args_json.toStdString();
+            std::optional<std::vector<std::string>> texts;
+            {
+                std::unique_lock<std::mutex> lock(pulled->mutex);
+                pulled->arrived.wait(lock, [&] { return pulled->done; });
+                texts = std::move(pulled->texts);
+            }
+            // The page went before it had handed them over: the command never runs,
+            // and the program says so when it ends. Should the page still be there,
+            // it hears why.
+            if (!texts) {
+                note_lost_command(call.command, call.json_args.value_or(std::string()));
+                return call.reply.reject("host call arguments lost");
+            }
+            std::size_t next = 0;
+            if (args_json.isEmpty()) call.json_args = std::move((*texts)[next++]);
+            for (const QString& name : large_members)
+                call.texts.emplace_back(name.toStdString(), std::move((*texts)[next++]));
         }
         app_.run_command(std::move(call));
     });
@@ -236,27 +242,48 @@ void HostBridge::invoke(const QString& document, int id, const QString& command,
 
 void HostBridge::take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload) {
     static const QRegularExpression ticket_form(QStringLiteral("^[0-9a-f]{32}$"));
-    auto finish = [upload](std::optional<QVariantList> parts) { deliver(upload, std::move(parts)); };
     QWebEnginePage* page = window_ ? window_->page() : nullptr;
-    if (!page || !ticket_form.match(ticket).hasMatch()) return finish(std::nullopt);
+    if (!page || !ticket_form.match(ticket).hasMatch()) return release(upload);
     uploads_.push_back(upload);
-    // Run in the page's own world, where its host object keeps the text.
-    page->runJavaScript(QStringLiteral("window.__nativoEnvio('%1')").arg(ticket), QWebEngineScript::MainWorld,
-                        [self = QPointer<HostBridge>(this), upload, finish](const QVariant& value) {
-                            if (self) std::erase(self->uploads_, upload);
-                            // Taken from our own page only: a page the window went on to
-                            // could answer anything here.
-                            const bool ours = self && self->window_ && self->window_->shows_own_origin();
-                            if (ours && value.typeId() == QMetaType::QVariantList) finish(value.toList());
-                            else finish(std::nullopt);
-                        });
+    // Two asks under way: the page readies a piece while the one before it
+    // crosses. The page answers them in order; one asked after the last piece
+    // finds nothing, and the upload is done by then.
+    take_piece(ticket, upload);
+    take_piece(ticket, upload);
 }
 
-void HostBridge::deliver(const std::shared_ptr<Upload>& upload, std::optional<QVariantList> parts) {
+void HostBridge::take_piece(const QString& ticket, const std::shared_ptr<Upload>& upload) {
+    // Run in the page's own world, where its host object keeps the text.
+    window_->page()->runJavaScript(
+        QStringLiteral("window.__nativoEnvio('%1')").arg(ticket), QWebEngineScript::MainWorld,
+        [self = QPointer<HostBridge>(this), ticket, upload](const QVariant& value) {
+            if (!self) return;  // gone, and every wait it had with it
+            {
+                std::lock_guard<std::mutex> lock(upload->mutex);
+                if (upload->done) return;  // released meanwhile
+            }
+            const QVariantList piece = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList();
+            const qsizetype index = piece.size() == 3 ? piece[0].toLongLong() : -1;
+            // Taken from our own page only: a page the window went on to could answer anything here.
+            const bool ours = self->window_ && self->window_->shows_own_origin() && self->window_->page();
+            if (!ours || index < 0 || std::size_t(index) >= upload->received.size() ||
+                piece[1].typeId() != QMetaType::QByteArray) {
+                std::erase(self->uploads_, upload);
+                return release(upload);
+            }
+            const QByteArray bytes = piece[1].toByteArray();
+            upload->received[std::size_t(index)].append(bytes.constData(), std::size_t(bytes.size()));
+            if (!piece[2].toBool()) return self->take_piece(ticket, upload);
+            std::erase(self->uploads_, upload);
+            deliver(upload, std::move(upload->received));
+        });
+}
+
+void HostBridge::deliver(const std::shared_ptr<Upload>& upload, std::optional<std::vector<std::string>> texts) {
     {
         std::lock_guard<std::mutex> lock(upload->mutex);
         if (upload->done) return;
-        upload->parts = std::move(parts);
+        upload->texts = std::move(texts);
         upload->done = true;
     }
     upload->arrived.notify_one();

@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
+#include <QStringList>
 
 #include <condition_variable>
 #include <deque>
@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,10 +80,11 @@ public:
     Q_INVOKABLE void call(const QString& document, int id, const QString& facility, const QString& operation,
                           const QString& args_json);
     // One page command, run on the command queue and answered through answered().
-    // Arguments too large for the channel come as an `upload` ticket instead of
-    // `args_json`; they are then taken from the page once, by that ticket.
+    // Texts too large for the channel are left out of `args_json` and named in
+    // `large_members` (all of `args_json`, when it is empty); they are taken from
+    // the page at once, by the `upload` ticket, in pieces.
     Q_INVOKABLE void invoke(const QString& document, int id, const QString& command, const QString& args_json,
-                            bool bytes, const QString& upload);
+                            bool bytes, const QString& upload, const QStringList& large_members);
     // The document that called last is going (the window leaves our origin, its
     // renderer ended): its pending arguments are lost, nothing held for it stays
     // fetchable, and no answer reaches it or whatever the window shows next.
@@ -121,16 +123,21 @@ private:
     QPointer<MainWindow> window_;
     // Arguments taken from the page; the queue waits for each in its turn.
     struct Upload {
+        explicit Upload(qsizetype count) : received(std::size_t(count)) {}
         std::mutex mutex;
         std::condition_variable arrived;
         bool done = false;
-        // The JSON of the arguments, then name and text of each member kept out
-        // of it, all as UTF-8 bytes; none: the page had nothing for the ticket.
-        std::optional<QVariantList> parts;
+        // The texts as UTF-8 bytes so far, in the order the call named them (the
+        // JSON first, when it did not come in the call). Window thread only.
+        std::vector<std::string> received;
+        // All of them once the page has given its last piece; none: they are lost.
+        std::optional<std::vector<std::string>> texts;
     };
     void take_upload(const QString& ticket, const std::shared_ptr<Upload>& upload);
+    // Asks the page for the next piece of that upload.
+    void take_piece(const QString& ticket, const std::shared_ptr<Upload>& upload);
     // Ends the wait for that upload with what the page gave (none: nothing), once.
-    static void deliver(const std::shared_ptr<Upload>& upload, std::optional<QVariantList> parts);
+    static void deliver(const std::shared_ptr<Upload>& upload, std::optional<std::vector<std::string>> texts);
     // Ends the wait for that upload: its arguments are lost.
     static void release(const std::shared_ptr<Upload>& upload);
     // Ends every wait for an upload that will never come.

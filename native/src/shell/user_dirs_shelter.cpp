@@ -5,6 +5,7 @@
 namespace qoa::shell {
 
 void shelter_from_user_dirs_file() {}  // Windows names its folders without such a file
+void leave_user_dirs_shelter() {}
 
 }  // namespace qoa::shell
 
@@ -25,6 +26,9 @@ void shelter_from_user_dirs_file() {}  // Windows names its folders without such
 namespace qoa::shell {
 
 namespace {
+
+// The folder made in the temporary folder for this run, if any.
+std::string g_run_folder;
 
 // stat never waits on what stands at the path.
 bool names_something_else_than_a_file(const std::string& path) {
@@ -48,7 +52,7 @@ std::string private_config_home() {
     }
     // No data folder to hold it: a new one of the run's own.
     std::string tmpl = QDir::tempPath().toStdString() + "/qoa-config-XXXXXX";
-    if (::mkdtemp(tmpl.data())) return tmpl;
+    if (::mkdtemp(tmpl.data())) return g_run_folder = tmpl;
     return "/nonexistent";  // Qt's open then fails at once
 }
 
@@ -58,6 +62,12 @@ void shelter_from_user_dirs_file() {
     core::pin_config_home();
     if (!names_something_else_than_a_file(core::config_home() + "/user-dirs.dirs")) return;
     ::setenv("XDG_CONFIG_HOME", private_config_home().c_str(), 1);
+}
+
+void leave_user_dirs_shelter() {
+    if (g_run_folder.empty()) return;
+    QDir(QString::fromStdString(g_run_folder)).removeRecursively();
+    g_run_folder.clear();
 }
 
 }  // namespace qoa::shell

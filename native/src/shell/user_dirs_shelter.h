@@ -12,4 +12,8 @@ namespace qoa::shell {
 // environment), after the application's name is set.
 void shelter_from_user_dirs_file();
 
+// Once Qt's application is gone: removes the folder the shelter made for this
+// run alone (in the temporary folder, when there was no data folder to hold it).
+void leave_user_dirs_shelter();
+
 }  // namespace qoa::shell

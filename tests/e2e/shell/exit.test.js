@@ -104,3 +104,63 @@ test.describe('leaving with writes pending', () => {
     expect(await laterExited).toEqual({ code: 0, signal: null });
   });
 });
+
+// A signal to the whole process group (a system shutdown, a closed terminal)
+// ends the renderer along with the program: what the page had not yet handed
+// over is gone, and the program must not pass that off as an orderly end.
+test.describe('a SIGTERM to the whole process group', () => {
+  const GROUP_HISTORY_CHARS = 4 << 20;
+  const GROUP_PDF_BYTES = 1 << 20;
+  const groupHistory = HISTORY_UNIT.repeat(Math.ceil(GROUP_HISTORY_CHARS / HISTORY_UNIT.length));
+
+  // busyMs: how long the page keeps its thread after the calls (0: free at once).
+  const cases = [
+    { name: 'with the page busy, the lost writes are named and the exit is not 0', busyMs: 5000, lost: true },
+    { name: 'right after the calls: each file is whole, or it is named and the exit is not 0', busyMs: 0, lost: false },
+  ];
+  for (const { name, busyMs, lost } of cases) {
+    test(name, async ({ launchApp }) => {
+      const app = await launchApp({ ownGroup: true });
+      const historyPath = path.join(app.documents, 'QOA', 'qoa_historico.json');
+      const pdfPath = path.join(app.documents, 'QOA', 'laudo.pdf');
+      const resultsPath = path.join(app.desktop, 'QOA_resultados.json');
+      await app.page.evaluate(([caminho, unit, chars, pdfBytes, busy]) => {
+        const bytes = new Uint8Array(pdfBytes);
+        for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7919 + (i >> 8)) & 0xff;
+        let binary = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        const invoke = window.__NATIVO__.core.invoke;
+        invoke('salvar_historico_json', { caminho, conteudo: unit.repeat(Math.ceil(chars / unit.length)) });
+        invoke('salvar_pdf_desktop', { nomeArquivo: 'laudo.pdf', dataUrl: 'data:application/pdf;base64,' + btoa(binary) });
+        invoke('salvar_resultados', { nomeArquivo: 'QOA_resultados.json', conteudo: '{"ok":true}' });
+        if (busy) setTimeout(() => { for (const end = Date.now() + busy; Date.now() < end;); }, 0);
+      }, [historyPath, HISTORY_UNIT, GROUP_HISTORY_CHARS, GROUP_PDF_BYTES, busyMs]);
+      // The calls have left the page; with it busy their large arguments have not.
+      if (busyMs) await new Promise((r) => setTimeout(r, 500));
+      process.kill(-app.pid, 'SIGTERM');
+      const ended = await app.exited;
+      expect(ended.signal).toBeNull();
+
+      const pdf = Buffer.alloc(GROUP_PDF_BYTES);
+      for (let i = 0; i < pdf.length; i++) pdf[i] = pdfByte(i);
+      const whole = (file, bytes) => fs.existsSync(file) && fs.readFileSync(file).equals(bytes);
+      const missing = [
+        [historyPath, Buffer.from(groupHistory, 'utf8')],
+        [pdfPath, pdf],
+      ].filter(([file, bytes]) => !whole(file, bytes)).map(([file]) => file);
+      // What arrived whole in the call itself is written either way.
+      expect(fs.readFileSync(resultsPath, 'utf8')).toBe('{"ok":true}');
+      const reports = app.stderr().split('\n').filter((l) => l.startsWith('qoa: '));
+      if (lost) expect(missing.length).toBeGreaterThan(0);
+      if (missing.length === 0) {
+        expect(ended.code).toBe(0);
+        expect(reports).toEqual([]);
+        return;
+      }
+      expect(ended.code).not.toBe(0);
+      expect(reports).toHaveLength(1);
+      for (const file of missing) expect(reports[0]).toContain(file);
+      expect(reports[0]).not.toContain(resultsPath);
+    });
+  }
+});

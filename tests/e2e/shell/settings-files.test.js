@@ -95,3 +95,23 @@ test('a FIFO swapped in for the user-dirs file while running: a download lands i
     .toEqual(expect.objectContaining({ documents: { ok: app.documents } }));
   expect(await app.close()).toEqual({ code: 0, signal: null });
 });
+
+test('a FIFO as the user-dirs file and no data folder: the run leaves no configuration folder behind', async ({ launchApp }) => {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'qoa-e2e-'));
+  try {
+    const config = path.join(home, 'cfg');
+    fifoIn(path.join(config, 'user-dirs.dirs'));
+    const tmp = path.join(home, 'tmp');
+    fs.mkdirSync(tmp);
+    // A file where the data folder should be: no folder can be made there.
+    const data = path.join(home, 'dados');
+    fs.writeFileSync(data, '');
+    const app = await launchApp({ home, env: { XDG_CONFIG_HOME: config, XDG_DATA_HOME: data, TMPDIR: tmp } });
+    const made = fs.readdirSync(tmp).filter((n) => n.startsWith('qoa-config-'));
+    expect(made).toHaveLength(1);
+    expect(await app.close()).toEqual({ code: 0, signal: null });
+    expect(fs.readdirSync(tmp).filter((n) => n.startsWith('qoa-config-'))).toEqual([]);
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});

@@ -40,7 +40,9 @@ test.describe('command texts, small and large', () => {
     const app = await launchApp();
     // A lone half of a surrogate pair at either end of the text and inside it.
     const cut = '🏁'.slice(0, 1) + MIXED + '🏁'.slice(1);
-    for (const [label, conteudo] of [['small', cut], ['large', large(cut, 400_000)]]) {
+    // Pairs at odd offsets: a piece of the large arguments' hand-over may end inside one.
+    const pairs = 'x' + large('🏁', 3 << 20);
+    for (const [label, conteudo] of [['small', cut], ['large', large(cut, 400_000)], ['pairs', pairs]]) {
       const caminho = path.join(app.documents, 'QOA-' + label, 'qoa_historico.json');
       expect(await invoke(app.page, 'salvar_historico_json', { caminho, conteudo }), label)
         .toEqual({ ok: true, value: caminho });
@@ -199,7 +201,7 @@ test.describe('a renderer that ends', () => {
     // The page hands its arguments over through TextEncoder: made to spin
     // there, the renderer holds them for good once the native side asks.
     await app.page.evaluate(([nomeArquivo, conteudo]) => {
-      TextEncoder.prototype.encode = function () { for (;;); };
+      TextEncoder.prototype.encode = TextEncoder.prototype.encodeInto = function () { for (;;); };
       window.__NATIVO__.core.invoke('salvar_resultados', { nomeArquivo, conteudo });
     }, [lost, large(MIXED, 100_000)]);
     await expect.poll(() => answersWithin(app.page, 500, () => 'free')).toBe('no answer');
@@ -219,5 +221,10 @@ test.describe('a renderer that ends', () => {
     }))).toBe(small);
     expect(fs.readFileSync(small, 'utf8')).toBe('{"ok":true}');
     expect(fs.existsSync(lost)).toBe(false);
+    // Nobody was left in the page to hear of the lost write: the end says it.
+    expect(await app.close()).toEqual({ code: 1, signal: null });
+    const reports = app.stderr().split('\n').filter((l) => l.startsWith('qoa: '));
+    expect(reports).toHaveLength(1);
+    expect(reports[0]).toContain(`salvar_resultados (${lost})`);
   });
 });

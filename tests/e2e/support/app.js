@@ -28,6 +28,8 @@
 //              mode 0600), e.g. { aiKey, aiOrigin, updateHost, updatePublicKey }
 //   noDesktop / noDocuments   leave that folder out (the user dirs still name it)
 //   env        extra environment variables for the process
+//   ownGroup   start it in a process group of its own (app.pid is the group's
+//              id), as a desktop session does, so a test can signal the whole group
 //   home       reuse this home folder instead of a new one
 //
 // Native message boxes (alerts, questions, the save dialog) cannot be answered
@@ -76,7 +78,9 @@ async function start(state) {
   state.port = port;
   const env = qoaEnv(state.home, port, state.options.env);
   state.env = env;
-  const proc = spawn(QOA, [], { cwd: state.home, env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const proc = spawn(QOA, [], {
+    cwd: state.home, env, stdio: ['ignore', 'ignore', 'pipe'], detached: Boolean(state.options.ownGroup),
+  });
   state.stderrText = '';
   proc.stderr.on('data', (d) => { state.stderrText += d.toString(); });
   state.exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));

@@ -61,20 +61,41 @@ function fetchAnswer(id, ok, ticket, length) {
   xhr.send();
 }
 
-// Large arguments do not go through the channel's JSON: the native side takes
-// them from here, once, by their ticket, as UTF-8 bytes (a half of a surrogate
-// pair becomes U+FFFD, as it does on the way through JSON).
+// Large arguments do not go through the channel's JSON: the call names them
+// and the native side takes them from here at once, by the call's ticket, as
+// UTF-8 bytes (a half of a surrogate pair becomes U+FFFD, as it does on the way
+// through JSON). They come in pieces: the transport carries a few megabytes at a
+// time many times faster than tens of them in one message, and the page gets
+// its thread back between two pieces.
 var LARGE_CHARS = 65536;
+var PIECE_CHARS = 1 << 21;
 var uploads = {};
 var utf8Encoder = new TextEncoder();
+function isHighSurrogate(unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+// Each call gives the next piece, [index of the text, its next bytes, true
+// when it is the last piece of all], or null when nothing is held under the ticket.
 Object.defineProperty(window, '__nativoEnvio', {
   value: function (ticket) {
     var upload = uploads[ticket];
-    delete uploads[ticket];
     if (!upload) return null;
-    var parts = [utf8Encoder.encode(upload.json)];
-    for (var i = 0; i < upload.texts.length; i += 2) parts.push(upload.texts[i], utf8Encoder.encode(upload.texts[i + 1]));
-    return parts;
+    var text = upload.texts[upload.at];
+    var end = Math.min(text.length, upload.from + PIECE_CHARS);
+    // A surrogate pair stays in one piece: cut in two, each half would become U+FFFD.
+    if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) end--;
+    // Three bytes at most for each UTF-16 unit.
+    if (!upload.buffer) upload.buffer = new Uint8Array(3 * PIECE_CHARS);
+    var written = utf8Encoder.encodeInto(text.slice(upload.from, end), upload.buffer).written;
+    var piece = [upload.at, upload.buffer.slice(0, written), false];
+    upload.from = end;
+    while (upload.at < upload.texts.length && upload.from >= upload.texts[upload.at].length) {
+      upload.at++;
+      upload.from = 0;
+    }
+    if (upload.at === upload.texts.length) {
+      delete uploads[ticket];
+      piece[2] = true;
+    }
+    return piece;
   },
 });
 
@@ -145,7 +166,7 @@ var host = {
     invoke: function (cmd, args) {
       var name = String(cmd);
       if (isRawBytes(args)) {
-        return counted(track(function (bridge, id) { bridge.invoke(documentToken, id, name, '', true, ''); }, name));
+        return counted(track(function (bridge, id) { bridge.invoke(documentToken, id, name, '', true, '', []); }, name));
       }
       var json;
       var split = null;
@@ -156,12 +177,22 @@ var host = {
         return Promise.reject(String(err && err.message ? err.message : err));
       }
       if (json === undefined) json = 'null';
-      var upload = split || json.length >= LARGE_CHARS ? { json: json, texts: split ? split.texts : [] } : null;
+      if (!split && json.length < LARGE_CHARS) {
+        return counted(track(function (bridge, id) { bridge.invoke(documentToken, id, name, json, false, '', []); }, name));
+      }
+      // The small members travel in the call, so the native side knows what a
+      // lost command would have written; the JSON itself is taken when large.
+      var callJson = json.length < LARGE_CHARS ? json : '';
+      var names = [];
+      var texts = callJson ? [] : [json];
+      for (var i = 0; split && i < split.texts.length; i += 2) {
+        names.push(split.texts[i]);
+        texts.push(split.texts[i + 1]);
+      }
       return counted(track(function (bridge, id) {
-        if (!upload) return bridge.invoke(documentToken, id, name, json, false, '');
         var ticket = randomToken();
-        uploads[ticket] = upload;
-        bridge.invoke(documentToken, id, name, '', false, ticket);
+        uploads[ticket] = { texts: texts, at: 0, from: 0, buffer: null };
+        bridge.invoke(documentToken, id, name, callJson, false, ticket, names);
       }, name));
     },
     // Counts `operation` (a promise) as pending until it settles, so the
