@@ -5,6 +5,7 @@ set(QOA_CORE_SOURCES
   ${QOA_NATIVE_DIR}/src/core/commands.cpp
   ${QOA_NATIVE_DIR}/src/core/config_home.cpp
   ${QOA_NATIVE_DIR}/src/core/dispatcher.cpp
+  ${QOA_NATIVE_DIR}/src/core/fd_io.cpp
   ${QOA_NATIVE_DIR}/src/core/fs_io.cpp
   ${QOA_NATIVE_DIR}/src/core/known_folders.cpp
   ${QOA_NATIVE_DIR}/src/core/paths.cpp

@@ -24,6 +24,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "core/fd_io.h"
 #include "core/rollback_journal.h"
 #include "core/user_links.h"
 #endif
@@ -446,48 +447,6 @@ int create_locked_temp(const std::string& tmpl, std::string& tmp) {
     }
     errno = EEXIST;
     return -1;
-}
-
-// Writes all of `data` at the descriptor's position: 0, or the errno of the failure.
-int write_all(int fd, std::string_view data) {
-    for (std::size_t off = 0; off < data.size();) {
-        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        off += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-// Reads the whole of an open file from its start.
-int read_all_at_start(int fd, std::string& out) {
-    out.clear();
-    char buf[65536];
-    for (off_t at = 0;;) {
-        ssize_t n = ::pread(fd, buf, sizeof buf, at);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return 0;
-        out.append(buf, static_cast<std::size_t>(n));
-        at += n;
-    }
-}
-
-// Writes all of `data` at offset `at`: 0, or the errno of the failure.
-int pwrite_all(int fd, std::string_view data, off_t at) {
-    for (std::size_t off = 0; off < data.size();) {
-        ssize_t n = ::pwrite(fd, data.data() + off, data.size() - off, at + static_cast<off_t>(off));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        off += static_cast<std::size_t>(n);
-    }
-    return 0;
 }
 
 // Puts `old` back as the whole content: 0, or the errno of the failure.

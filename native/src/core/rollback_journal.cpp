@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/fd_io.h"
 #include "core/known_folders.h"
 
 namespace qoa::core {
@@ -167,34 +168,6 @@ std::string hex(std::uint64_t v) {
 
 std::string journal_name(const Identity& id) { return hex(id.dev) + "-" + hex(id.ino) + suffix; }
 
-int write_all_fd(int fd, std::string_view data, off_t at = -1) {
-    for (std::size_t off = 0; off < data.size();) {
-        ssize_t n = at < 0 ? ::write(fd, data.data() + off, data.size() - off)
-                           : ::pwrite(fd, data.data() + off, data.size() - off,
-                                      at + static_cast<off_t>(off));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        off += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-bool read_whole(int fd, std::string& out) {
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return true;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-}
-
 // Puts the journal's old bytes back into the file at its path: 0, ESTALE when the
 // path no longer names the journal's file, or the errno of the failure.
 int put_back(const Entry& e, const std::string& path) {
@@ -205,7 +178,7 @@ int put_back(const Entry& e, const std::string& path) {
     std::optional<Identity> now = identity_of_fd(fd);
     if (::fstat(fd, &st) != 0) err = errno;
     else if (!S_ISREG(st.st_mode) || !now || !now->same_file(e.id)) err = ESTALE;
-    else if ((err = write_all_fd(fd, e.old, 0)) != 0) {
+    else if ((err = pwrite_all(fd, e.old, 0)) != 0) {
     } else if (::ftruncate(fd, static_cast<off_t>(e.old.size())) != 0) err = errno;
     else if (::fsync(fd) != 0) err = errno;
     ::close(fd);
@@ -242,7 +215,7 @@ IoOutcome RollbackJournal::keep(int fd, const std::string& path, std::string_vie
     };
     if (::fchmod(jfd, 0600) != 0) return abandon(errno);
     if (::flock(jfd, LOCK_EX | LOCK_NB) != 0) return abandon(errno);
-    if (int err = write_all_fd(jfd, encode(*id, path, old))) return abandon(err);
+    if (int err = write_all(jfd, encode(*id, path, old))) return abandon(err);
     if (::fsync(jfd) != 0) return abandon(errno);
     const std::string final_path = dir + "/" + journal_name(*id);
     if (::rename(tmp.c_str(), final_path.c_str()) != 0) return abandon(errno);
@@ -278,7 +251,7 @@ IoOutcome roll_back_interrupted_write(const std::string& path) {
     int jfd = open_locked(jpath);
     if (jfd < 0) return {true, {}};
     std::string bytes;
-    const bool read_ok = read_whole(jfd, bytes);
+    const bool read_ok = read_all_at_start(jfd, bytes) == 0;
     std::optional<Entry> e = read_ok ? decode(bytes) : std::nullopt;
     int err = 0;
     if (read_ok) {
@@ -316,7 +289,7 @@ void roll_back_interrupted_writes() {
             ::unlink(p.c_str());  // never completed: its file was never touched
         } else {
             std::string bytes;
-            std::optional<Entry> e = read_whole(jfd, bytes) ? decode(bytes) : std::nullopt;
+            std::optional<Entry> e = read_all_at_start(jfd, bytes) == 0 ? decode(bytes) : std::nullopt;
             // A file no longer at its path (renamed, on a share not mounted now) is put
             // back when it is next read or written under any of its names.
             if (!e || put_back(*e, e->path) == 0) ::unlink(p.c_str());

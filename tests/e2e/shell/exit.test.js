@@ -17,7 +17,7 @@ const pdfByte = (i) => (i * 7919 + (i >> 8)) & 0xff;
 
 // Queues the writes, then keeps the page busy, so their large arguments are
 // still in the page when the end comes.
-async function queueWritesThenBusy(app, busyMs) {
+async function queueWritesThenBusy(app, busyMs, { historyChars = HISTORY_CHARS, pdfBytes = PDF_BYTES } = {}) {
   const caminho = path.join(app.documents, 'QOA', 'qoa_historico.json');
   await app.page.evaluate(([caminho, unit, chars, pdfBytes, busy]) => {
     const bytes = new Uint8Array(pdfBytes);
@@ -29,7 +29,7 @@ async function queueWritesThenBusy(app, busyMs) {
     invoke('salvar_pdf_desktop', { nomeArquivo: 'laudo.pdf', dataUrl: 'data:application/pdf;base64,' + btoa(binary) });
     invoke('salvar_resultados', { nomeArquivo: 'QOA_resultados.json', conteudo: '{"ok":true}' });
     setTimeout(() => { for (const end = Date.now() + busy; Date.now() < end;); }, 0);
-  }, [caminho, HISTORY_UNIT, HISTORY_CHARS, PDF_BYTES, busyMs]);
+  }, [caminho, HISTORY_UNIT, historyChars, pdfBytes, busyMs]);
   return caminho;
 }
 
@@ -121,20 +121,9 @@ test.describe('a SIGTERM to the whole process group', () => {
   for (const { name, busyMs, lost } of cases) {
     test(name, async ({ launchApp }) => {
       const app = await launchApp({ ownGroup: true });
-      const historyPath = path.join(app.documents, 'QOA', 'qoa_historico.json');
       const pdfPath = path.join(app.documents, 'QOA', 'laudo.pdf');
       const resultsPath = path.join(app.desktop, 'QOA_resultados.json');
-      await app.page.evaluate(([caminho, unit, chars, pdfBytes, busy]) => {
-        const bytes = new Uint8Array(pdfBytes);
-        for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7919 + (i >> 8)) & 0xff;
-        let binary = '';
-        for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-        const invoke = window.__NATIVO__.core.invoke;
-        invoke('salvar_historico_json', { caminho, conteudo: unit.repeat(Math.ceil(chars / unit.length)) });
-        invoke('salvar_pdf_desktop', { nomeArquivo: 'laudo.pdf', dataUrl: 'data:application/pdf;base64,' + btoa(binary) });
-        invoke('salvar_resultados', { nomeArquivo: 'QOA_resultados.json', conteudo: '{"ok":true}' });
-        if (busy) setTimeout(() => { for (const end = Date.now() + busy; Date.now() < end;); }, 0);
-      }, [historyPath, HISTORY_UNIT, GROUP_HISTORY_CHARS, GROUP_PDF_BYTES, busyMs]);
+      const historyPath = await queueWritesThenBusy(app, busyMs, { historyChars: GROUP_HISTORY_CHARS, pdfBytes: GROUP_PDF_BYTES });
       // The calls have left the page; with it busy their large arguments have not.
       if (busyMs) await new Promise((r) => setTimeout(r, 500));
       process.kill(-app.pid, 'SIGTERM');
