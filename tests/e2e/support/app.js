@@ -125,8 +125,19 @@ const test = base.test.extend({
         get exited() { return state.exited; },
         reconnect: async () => {
           await state.browser.close().catch(() => {});
-          await waitForPage(state.port, state.proc, { timeoutMs: 30_000 });
-          await connect(state);
+          // A page coming back after its renderer went may be listed a moment
+          // before its address is ours again: attach until it is.
+          const deadline = Date.now() + 30_000;
+          for (;;) {
+            await waitForPage(state.port, state.proc, { timeoutMs: Math.max(1, deadline - Date.now()) });
+            try {
+              return await connect(state);
+            } catch (err) {
+              await state.browser.close().catch(() => {});
+              if (Date.now() > deadline) throw err;
+              await new Promise((r) => setTimeout(r, 200));
+            }
+          }
         },
         close: () => stop(state),
         restart: async () => {
