@@ -12,19 +12,21 @@
 //      journal itself 0600: it is a copy of the user's data and is never readable by
 //      more people than the writer). On Windows the identity is the volume serial
 //      number, the file index and the creation time, and the folder is the local
-//      application data folder's korvan\qoa\journal, made with an access list that
-//      lets in the current user alone. It is made under a temporary name and renamed
-//      once whole and synced, so a journal under its final name is always complete;
-//   3. the file is overwritten and synced; where step 1 could not reserve, the new
-//      tail is first written past the old end (a failure there only cuts it off);
+//      application data folder's korvan\qoa\journal, folder and journal made with an
+//      access list that lets in the current user alone. It is made under a temporary
+//      name and renamed once whole and synced, so a journal under its final name is
+//      always complete;
+//   3. the file is overwritten and synced; where step 1 could not reserve (POSIX), the
+//      new tail is first written past the old end (a failure there only cuts it off);
 //   4. the journal is removed.
 // A failure after step 2 puts the old bytes back at once. A kill leaves the journal,
 // and the next read or write of the file (under any of its names: the journal is
 // keyed by the file, not by the name) or the next start puts the old bytes back
 // first. A write in progress holds a lock on its journal (on Windows: keeps it open
-// sharing nothing but its rename and removal), so no one rolls it back under its feet. Journals live in the writing user's data folder: another user's
-// program does not see them, and reads the file as that user's program left it
-// until that user's next start.
+// sharing nothing but its rename and removal), so no one rolls it back under its
+// feet. Journals live in the writing user's data folder: another user's program does
+// not see them, and reads the file as that user's program left it until that user's
+// next start.
 #pragma once
 
 #include <string>
