@@ -341,9 +341,29 @@ TEST_F(WindowsFiles, TheCopyOfADamagedHistoryLetsInItsOwnerAloneAndNeverReplaces
     EXPECT_EQ(read(copy), "[{\"nome\": \"Cortado");
 }
 
-// In-place writes whose process was killed half way. The journal's own steps are driven
-// here up to the kill, which leaves the journal as a dead process does: closed, never
-// discarded.
+// An in-place write of `data` over the file at `p` as write_file makes it, stopped
+// after the first half of the overwrite.
+struct CutShort {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    RollbackJournal journal;
+    CutShort(const std::string& p, const std::string& data) {
+        file = CreateFileW(to_wide(p).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::string old;
+        EXPECT_EQ(read_all_at_start(file, old), ERROR_SUCCESS);
+        IoOutcome kept = RollbackJournal::keep(file, p, old, journal);
+        EXPECT_TRUE(kept.ok) << kept.error;
+        EXPECT_EQ(write_all_at(file, std::string_view(data).substr(0, data.size() / 2), 0),
+                  ERROR_SUCCESS);
+        FlushFileBuffers(file);
+    }
+    ~CutShort() { CloseHandle(file); }  // the kill: the journal stays
+};
+
+// In-place writes whose process was killed half way: a child process killed while it
+// waits half way, or the journal's own steps driven here up to where a kill leaves the
+// journal (closed, never discarded).
 class WindowsInterruptedWrites : public TempHome {
 protected:
     void SetUp() override {
@@ -357,26 +377,6 @@ protected:
         TempHome::TearDown();
     }
     fs::path journal_folder() const { return home_ / "LocalAppData" / "korvan" / "qoa" / "journal"; }
-
-    // An in-place write of `data` over the file at `p` as write_file makes it, stopped
-    // after the first half of the overwrite.
-    struct CutShort {
-        HANDLE file = INVALID_HANDLE_VALUE;
-        RollbackJournal journal;
-        CutShort(const std::string& p, const std::string& data) {
-            file = CreateFileW(to_wide(p).c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            std::string old;
-            EXPECT_EQ(read_all_at_start(file, old), ERROR_SUCCESS);
-            IoOutcome kept = RollbackJournal::keep(file, p, old, journal);
-            EXPECT_TRUE(kept.ok) << kept.error;
-            EXPECT_EQ(write_all_at(file, std::string_view(data).substr(0, data.size() / 2), 0),
-                      ERROR_SUCCESS);
-            FlushFileBuffers(file);
-        }
-        ~CutShort() { CloseHandle(file); }  // the kill: the journal stays
-    };
 
 private:
     static void set_local(const std::wstring& v) {
@@ -463,4 +463,67 @@ TEST_F(WindowsInterruptedWrites, AJournalNeverCompletedOrDamagedIsRemovedAtStart
     roll_back_interrupted_writes();
     EXPECT_EQ(entries(path_text(journal_folder())), 1u);
     EXPECT_EQ(read(p), "[]");
+}
+
+// The writer that AKilledWriterLeavesTheWholeOldTextOnEveryName starts as its child:
+// it stops half way through an in-place write and waits there until it is killed.
+TEST(WindowsKilledWriterChild, WritesHalfAndWaitsToBeKilled) {
+    const wchar_t* target = _wgetenv(L"QOA_KILLED_WRITER_TARGET");
+    const wchar_t* ready = _wgetenv(L"QOA_KILLED_WRITER_READY");
+    if (!target || !ready)
+        GTEST_SKIP() << "started as its child by "
+                        "WindowsInterruptedWrites.AKilledWriterLeavesTheWholeOldTextOnEveryName";
+    CutShort writing(path_text(fs::path(target)), "[\"novo, " + std::string(4000, 'n') + "\"]");
+    SetEvent(OpenEventW(EVENT_MODIFY_STATE, FALSE, ready));
+    Sleep(INFINITE);
+}
+
+TEST_F(WindowsInterruptedWrites, AKilledWriterLeavesTheWholeOldTextOnEveryName) {
+    const std::string p = path("Documents/qoa_historico.json");
+    const std::string other = path("Desktop/historico.json");
+    const std::string old_text = "[\"antigo\"]" + std::string(3000, ' ');
+    write(p, old_text);
+    ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(p).c_str(), nullptr)) << GetLastError();
+
+    const std::wstring ready = L"Local\\qoa-killed-writer-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
+    ASSERT_NE(event, nullptr);
+    SetEnvironmentVariableW(L"QOA_KILLED_WRITER_TARGET", to_wide(p).c_str());
+    SetEnvironmentVariableW(L"QOA_KILLED_WRITER_READY", ready.c_str());
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowsKilledWriterChild.*";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE quiet = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = quiet;
+    PROCESS_INFORMATION child{};
+    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &si, &child);
+    SetEnvironmentVariableW(L"QOA_KILLED_WRITER_TARGET", nullptr);
+    SetEnvironmentVariableW(L"QOA_KILLED_WRITER_READY", nullptr);
+    CloseHandle(quiet);
+    ASSERT_TRUE(started) << GetLastError();
+    HANDLE waits[] = {event, child.hProcess};
+    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, 120000);
+    const std::optional<std::string> midway = read(p);
+    // While the writer lives its journal is its own: a read leaves the file to it.
+    const std::string read_midway = ler_arquivo(other).text;
+    TerminateProcess(child.hProcess, 9);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    CloseHandle(event);
+    ASSERT_EQ(woke, WAIT_OBJECT_0) << "the writer ended before it was half way";
+    ASSERT_TRUE(midway && *midway != old_text) << "nothing was overwritten";
+    EXPECT_TRUE(read_midway == *midway);
+    ASSERT_EQ(entries(path_text(journal_folder())), 1u);
+
+    EXPECT_TRUE(ler_arquivo(other).text == old_text);
+    EXPECT_TRUE(read(p) == old_text);
+    EXPECT_TRUE(read(other) == old_text);
+    EXPECT_EQ(entries(path_text(journal_folder())), 0u);
 }
