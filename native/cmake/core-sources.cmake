@@ -7,12 +7,15 @@ set(QOA_CORE_SOURCES
   ${QOA_NATIVE_DIR}/src/core/dispatcher.cpp
   ${QOA_NATIVE_DIR}/src/core/fd_io.cpp
   ${QOA_NATIVE_DIR}/src/core/fs_io.cpp
+  ${QOA_NATIVE_DIR}/src/core/journal_record.cpp
   ${QOA_NATIVE_DIR}/src/core/known_folders.cpp
   ${QOA_NATIVE_DIR}/src/core/paths.cpp
   ${QOA_NATIVE_DIR}/src/core/regular_file.cpp
   ${QOA_NATIVE_DIR}/src/core/rollback_journal.cpp
+  ${QOA_NATIVE_DIR}/src/core/rollback_journal_windows.cpp
   ${QOA_NATIVE_DIR}/src/core/settings.cpp
-  ${QOA_NATIVE_DIR}/src/core/user_links.cpp)
+  ${QOA_NATIVE_DIR}/src/core/user_links.cpp
+  ${QOA_NATIVE_DIR}/src/core/win/handle_io.cpp)
 add_library(qoa_core STATIC ${QOA_CORE_SOURCES})
 target_include_directories(qoa_core PUBLIC ${QOA_NATIVE_DIR}/src)
 if(WIN32)

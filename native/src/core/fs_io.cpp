@@ -12,9 +12,10 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <algorithm>
 #include <random>
 
+#include "core/rollback_journal.h"
+#include "core/win/handle_io.h"
 #include "core/win/wide.h"
 #else
 #include <dirent.h>
@@ -183,23 +184,18 @@ std::optional<Existing> look_at(const std::wstring& p) {
     return e;
 }
 
-// Writes all of `data` at the handle's position: ERROR_SUCCESS or the failure's code.
-DWORD write_all(HANDLE h, std::string_view data) {
-    for (std::size_t off = 0; off < data.size();) {
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - off, 1u << 30));
-        DWORD n = 0;
-        if (!WriteFile(h, data.data() + off, chunk, &n, nullptr)) return GetLastError();
-        off += n;
-    }
-    return ERROR_SUCCESS;
+// Puts `old` back as the whole content: ERROR_SUCCESS or the failure's code.
+DWORD put_back(HANDLE h, std::string_view old) {
+    if (DWORD err = write_all_at(h, old, 0); err != ERROR_SUCCESS) return err;
+    if (!SetEndOfFile(h)) return GetLastError();
+    return FlushFileBuffers(h) ? ERROR_SUCCESS : GetLastError();
 }
 
 // Overwrites the existing file with `data` where it is: the file stays the same file,
-// with its security and every link to it. The new length is reserved first, so a
-// full disk fails before anything is touched; a kill during the overwrite itself is
-// not guarded here as the POSIX journal guards it.
-IoOutcome write_in_place(const std::wstring& target, std::string_view data) {
-    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE,
+// with its security and every link to it. The order that keeps it whole through a
+// kill or a full disk is the rollback journal's (rollback_journal.h).
+IoOutcome write_in_place(const std::wstring& target, const std::string& path, std::string_view data) {
+    HANDLE h = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
@@ -207,11 +203,11 @@ IoOutcome write_in_place(const std::wstring& target, std::string_view data) {
         CloseHandle(h);
         return fail(err);
     };
-    // Swapped for something else since it was looked at: emptied only as a file.
+    // Swapped for something else since it was looked at: written only as a file.
     if (GetFileType(h) != FILE_TYPE_DISK) return abandon(ERROR_INVALID_PARAMETER);
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(h, &size)) return abandon(GetLastError());
-    if (static_cast<std::uint64_t>(size.QuadPart) < data.size()) {
+    std::string old;
+    if (DWORD err = read_all_at_start(h, old); err != ERROR_SUCCESS) return abandon(err);
+    if (old.size() < data.size()) {
         FILE_ALLOCATION_INFO reserve{};
         reserve.AllocationSize.QuadPart = static_cast<LONGLONG>(data.size());
         if (!SetFileInformationByHandle(h, FileAllocationInfo, &reserve, sizeof reserve)) {
@@ -220,9 +216,19 @@ IoOutcome write_in_place(const std::wstring& target, std::string_view data) {
             if (err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL) return abandon(err);
         }
     }
-    if (DWORD err = write_all(h, data); err != ERROR_SUCCESS) return abandon(err);
-    if (!SetEndOfFile(h)) return abandon(GetLastError());  // a shorter text ends here
-    if (!FlushFileBuffers(h)) return abandon(GetLastError());
+    RollbackJournal journal;
+    if (IoOutcome kept = RollbackJournal::keep(h, path, old, journal); !kept.ok) {
+        CloseHandle(h);
+        return kept;
+    }
+    const auto undo = [&](DWORD err) {
+        if (put_back(h, old) == ERROR_SUCCESS) journal.discard();  // else the next read does it
+        return abandon(err);
+    };
+    if (DWORD err = write_all_at(h, data, 0); err != ERROR_SUCCESS) return undo(err);
+    if (!SetEndOfFile(h)) return undo(GetLastError());  // a shorter text ends here
+    if (!FlushFileBuffers(h)) return undo(GetLastError());
+    journal.discard();
     CloseHandle(h);
     return {true, {}};
 }
@@ -250,6 +256,8 @@ void remove_leftovers(const std::wstring& dir, const std::wstring& base) {
 IoOutcome read_text_file(const std::string& path, std::string& content, std::uint64_t limit) {
     content.clear();
     if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
+    // An in-place write cut short is undone before anyone reads the file.
+    if (IoOutcome rolled = roll_back_interrupted_write(path); !rolled.ok) return rolled;
     HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
@@ -281,6 +289,7 @@ IoOutcome write_file(const std::string& path, std::string_view data) {
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
     if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
     const std::wstring target = to_wide(path);
+    if (IoOutcome rolled = roll_back_interrupted_write(path); !rolled.ok) return rolled;
     DWORD attrs = GetFileAttributesW(target.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
         return fail(ERROR_ACCESS_DENIED);
@@ -291,7 +300,7 @@ IoOutcome write_file(const std::string& path, std::string_view data) {
     const std::optional<Existing> existing = look_at(target);
     if (existing && !existing->disk) return fail(ERROR_INVALID_PARAMETER);
     // A rename would part this name from the file's other links.
-    if (existing && existing->links > 1) return write_in_place(target, data);
+    if (existing && existing->links > 1) return write_in_place(target, path, data);
 
     std::size_t sep = target.find_last_of(L"\\/");
     if (sep == std::wstring::npos && target.size() >= 2 && target[1] == L':') sep = 1;
@@ -314,7 +323,7 @@ IoOutcome write_file(const std::string& path, std::string_view data) {
     }
     if (h == INVALID_HANDLE_VALUE) {
         // No file may be made in the folder, which says nothing of the file itself.
-        if (existing && open_err == ERROR_ACCESS_DENIED) return write_in_place(target, data);
+        if (existing && open_err == ERROR_ACCESS_DENIED) return write_in_place(target, path, data);
         return fail(open_err);
     }
     const auto abandon = [&](DWORD err) {
@@ -336,32 +345,12 @@ IoOutcome write_file(const std::string& path, std::string_view data) {
 IoOutcome write_new_private_file(const std::string& path, std::string_view data) {
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
     if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
-    // A protected access list that lets in the current user alone: nothing the
-    // folder hands down reaches the copy.
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return fail(GetLastError());
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::string user_info(size, '\0');
-    const bool got = size && GetTokenInformation(token, TokenUser, user_info.data(), size, &size);
-    const DWORD token_err = GetLastError();
-    CloseHandle(token);
-    if (!got) return fail(token_err);
-    PSID sid = reinterpret_cast<TOKEN_USER*>(user_info.data())->User.Sid;
-    const DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
-    std::string acl_bytes(acl_size, '\0');
-    PACL acl = reinterpret_cast<PACL>(acl_bytes.data());
-    SECURITY_DESCRIPTOR sd{};
-    if (!InitializeAcl(acl, acl_size, ACL_REVISION) ||
-        !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) ||
-        !InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE) ||
-        !SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-        return fail(GetLastError());
-    SECURITY_ATTRIBUTES sa{sizeof sa, &sd, FALSE};
+    // Nothing the folder hands down reaches the copy.
+    OwnerOnly owner_only;
+    if (DWORD err = owner_only.make(); err != ERROR_SUCCESS) return fail(err);
     const std::wstring target = to_wide(path);
     // CREATE_NEW: an existing name, a link among them, is refused and left alone.
-    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW,
+    HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, owner_only.attributes(), CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
     const auto abandon = [&](DWORD err) {

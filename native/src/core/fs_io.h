@@ -26,8 +26,8 @@ inline constexpr std::uint64_t max_read_size = (1ull << 29) - (1ull << 16);
 // read: a pipe or a device is refused at once instead of waiting on it or reading
 // without end. A file longer than `limit` bytes (also one that grows past it while
 // it is read) is refused with the system's "file too large". On POSIX, links are
-// followed only as follow_user_links (user_links.h) allows, and an in-place write
-// of the file that was cut short is rolled back first (rollback_journal.h).
+// followed only as follow_user_links (user_links.h) allows. An in-place write of
+// the file that was cut short is rolled back first (rollback_journal.h).
 IoOutcome read_text_file(const std::string& path, std::string& content,
                          std::uint64_t limit = max_read_size);
 
@@ -40,7 +40,7 @@ IoOutcome read_text_file(const std::string& path, std::string& content,
 // temporary file is left behind. Where it cannot (an owner or group the system will
 // not give the new file, an attribute that cannot be copied, a file with more than
 // one link, a folder in which no file can be made while the file itself can be
-// written), the file is written in place; on POSIX under a rollback journal
+// written), the file is written in place, under a rollback journal
 // (rollback_journal.h), so that a kill or a full disk at any moment leaves the old
 // text or the new one, whole. Temporary files that an interrupted earlier write of
 // the same target left are removed. A target that exists but is not a regular file

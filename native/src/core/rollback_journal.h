@@ -1,32 +1,33 @@
-// The rollback journal of in-place writes (POSIX).
+// The rollback journal of in-place writes.
 //
 // A file that must keep its identity (other hard links, an owner the writer cannot
 // give a new file, attributes that cannot be copied, a folder that takes no new
 // file) is overwritten where it is, which a rename cannot make atomic. The write
 // goes in this order, each step durable before the next:
-//   1. the new length is reserved on the file itself (fallocate, keeping its size):
-//      a full disk fails here, before anything is touched;
+//   1. the new length is reserved on the file itself (fallocate keeping its size; on
+//      Windows its allocation): a full disk fails here, before anything is touched;
 //   2. the old bytes, with the file's identity (device, inode, birth time) and the
 //      path written, go to a journal in the program's own data folder
 //      ($XDG_DATA_HOME or ~/.local/share, then korvan/qoa/journal, owner-only; the
 //      journal itself 0600: it is a copy of the user's data and is never readable by
-//      more people than the writer). It is made under a temporary name and renamed
-//      once whole and synced, so a journal under its final name is always complete;
-//   3. the file is overwritten and synced; where step 1 could not reserve, the new
-//      tail is first written past the old end (a failure there only cuts it off);
+//      more people than the writer). On Windows the identity is the volume serial
+//      number, the file index and the creation time, and the folder is the local
+//      application data folder's korvan\qoa\journal, folder and journal made with an
+//      access list that lets in the current user alone. It is made under a temporary
+//      name and renamed once whole and synced, so a journal under its final name is
+//      always complete;
+//   3. the file is overwritten and synced; where step 1 could not reserve (POSIX), the
+//      new tail is first written past the old end (a failure there only cuts it off);
 //   4. the journal is removed.
 // A failure after step 2 puts the old bytes back at once. A kill leaves the journal,
 // and the next read or write of the file (under any of its names: the journal is
 // keyed by the file, not by the name) or the next start puts the old bytes back
-// first. A write in progress holds a lock on its journal, so no one rolls it back
-// under its feet. Journals live in the writing user's data folder: another user's
-// program does not see them, and reads the file as that user's program left it
-// until that user's next start.
+// first. A write in progress holds a lock on its journal (on Windows: keeps it open
+// sharing nothing but its rename and removal), so no one rolls it back under its
+// feet. Journals live in the writing user's data folder: another user's program does
+// not see them, and reads the file as that user's program left it until that user's
+// next start.
 #pragma once
-
-#ifndef _WIN32
-
-#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -35,11 +36,18 @@
 
 namespace qoa::core {
 
+#ifdef _WIN32
+using OpenFile = void*;  // a HANDLE
+#else
+using OpenFile = int;  // a descriptor
+#endif
+
 class RollbackJournal {
 public:
-    // Keeps `old` (the whole present content of the open file `fd`, at `path`)
+    // Keeps `old` (the whole present content of the open file `file`, at `path`)
     // durably before the file is touched. !ok: nothing was kept, the file must not be touched.
-    static IoOutcome keep(int fd, const std::string& path, std::string_view old, RollbackJournal& out);
+    static IoOutcome keep(OpenFile file, const std::string& path, std::string_view old,
+                          RollbackJournal& out);
 
     RollbackJournal() = default;
     RollbackJournal(RollbackJournal&& other) noexcept;
@@ -51,7 +59,11 @@ public:
     void discard();
 
 private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
     int fd_ = -1;
+#endif
     std::string path_;
 };
 
@@ -65,5 +77,3 @@ IoOutcome roll_back_interrupted_write(const std::string& path);
 void roll_back_interrupted_writes();
 
 }  // namespace qoa::core
-
-#endif

@@ -19,9 +19,7 @@
 #include <cstdlib>
 
 #include "core/known_folders.h"
-#ifndef _WIN32
 #include "core/rollback_journal.h"
-#endif
 #include "shell/downloads.h"
 #include "shell/lost_commands.h"
 #include "shell/main_window.h"
@@ -295,10 +293,9 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
     }
     if (claim == InstanceGuard::Claim::unguarded)  // better a second run than none at all
         platform::write_report("qoa: starting without the one-instance lock: " + guard.problem().toStdString() + "\n");
-#ifndef _WIN32
-    // Only the user's one running program puts back what its last run's writes left cut short.
+    // Only the user's one running program puts back what its last run's writes left cut
+    // short (a Windows build too: its journal is rollback_journal_windows.cpp's).
     qoa::core::roll_back_interrupted_writes();
-#endif
     QObject::connect(&guard, &InstanceGuard::come_forward, &qapp, [a = app.get()] {
         if (MainWindow* w = a->window_by_label(kMainWindowLabel)) w->bring_forward();
     });

@@ -7,11 +7,14 @@
 #include <sddl.h>
 
 #include <functional>
+#include <optional>
 
 #include "core/commands.h"
 #include "core/fs_io.h"
 #include "core/known_folders.h"
 #include "core/paths.h"
+#include "core/rollback_journal.h"
+#include "core/win/handle_io.h"
 #include "core/win/wide.h"
 
 using namespace qoa::core;
@@ -65,6 +68,47 @@ TEST_F(WindowsFolders, AMissingFolderIsNotAvailable) {
     EXPECT_EQ(get_app_folder(), R"(.\QOA)");
     EXPECT_TRUE(fs::is_directory(home_ / "QOA"));
     EXPECT_FALSE(fs::exists(home_ / "Sumiu"));  // the lookup makes nothing
+}
+
+// Whether the access list of `p` lets in the user who runs the test and nobody but the
+// system besides (Wine shows the system's entry beside the one the program sets), with
+// nothing handed down from the folder.
+static ::testing::AssertionResult only_the_user_is_let_in(const std::string& p) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL dacl = nullptr;
+    if (GetNamedSecurityInfoW(to_wide(p).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS || !dacl)
+        return ::testing::AssertionFailure() << "no access list for " << p;
+    HANDLE token = nullptr;
+    char user_info[256];
+    DWORD size = 0;
+    const bool got = OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+                     GetTokenInformation(token, TokenUser, user_info, sizeof user_info, &size);
+    if (token) CloseHandle(token);
+    if (!got) return ::testing::AssertionFailure() << "no user token";
+    PSID user = reinterpret_cast<TOKEN_USER*>(user_info)->User.Sid;
+    BYTE system_sid[SECURITY_MAX_SID_SIZE];
+    DWORD system_size = sizeof system_sid;
+    CreateWellKnownSid(WinLocalSystemSid, nullptr, system_sid, &system_size);
+    bool user_allowed = false;
+    std::string others;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) continue;
+        PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        if (EqualSid(sid, user)) {
+            user_allowed = true;
+        } else if (!EqualSid(sid, system_sid)) {
+            LPWSTR text = nullptr;
+            ConvertSidToStringSidW(sid, &text);
+            others += " " + path_text(fs::path(text));
+            LocalFree(text);
+        }
+    }
+    LocalFree(sd);
+    if (!others.empty()) return ::testing::AssertionFailure() << p << " also lets in" << others;
+    if (!user_allowed) return ::testing::AssertionFailure() << p << " does not let in its user";
+    return ::testing::AssertionSuccess();
 }
 
 class WindowsFiles : public TempHome {};
@@ -288,39 +332,198 @@ TEST_F(WindowsFiles, TheCopyOfADamagedHistoryLetsInItsOwnerAloneAndNeverReplaces
     EXPECT_EQ(read(copy), "[{\"nome\": \"Cortado");
 
     // Nothing handed down from the folder: entries for the user who made it and the
-    // system alone (Wine shows the system's beside the one the program sets).
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    PACL dacl = nullptr;
-    ASSERT_EQ(GetNamedSecurityInfoW(to_wide(copy).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                    nullptr, nullptr, &dacl, nullptr, &sd),
-              ERROR_SUCCESS);
-    ASSERT_NE(dacl, nullptr);
-    HANDLE token = nullptr;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-    char user_info[256];
-    DWORD size = 0;
-    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user_info, sizeof user_info, &size));
-    CloseHandle(token);
-    PSID user = reinterpret_cast<TOKEN_USER*>(user_info)->User.Sid;
-    BYTE system_sid[SECURITY_MAX_SID_SIZE];
-    DWORD system_size = sizeof system_sid;
-    ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system_sid, &system_size));
-    bool user_allowed = false;
-    for (DWORD i = 0; i < dacl->AceCount; ++i) {
-        void* ace = nullptr;
-        ASSERT_TRUE(GetAce(dacl, i, &ace));
-        PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
-        LPWSTR text = nullptr;
-        ConvertSidToStringSidW(sid, &text);
-        EXPECT_TRUE(EqualSid(sid, user) || EqualSid(sid, system_sid)) << path_text(fs::path(text));
-        LocalFree(text);
-        user_allowed = user_allowed || EqualSid(sid, user);
-    }
-    EXPECT_TRUE(user_allowed);
-    LocalFree(sd);
+    // system alone.
+    EXPECT_TRUE(only_the_user_is_let_in(copy));
 
     CommandResult again = guardar_copia_historico(copy, "outro");
     EXPECT_FALSE(again.ok);
     EXPECT_EQ(again.text, "Erro ao salvar: " + windows_error_text(ERROR_FILE_EXISTS));
     EXPECT_EQ(read(copy), "[{\"nome\": \"Cortado");
+}
+
+// An in-place write of `data` over the file at `p` as write_file makes it, stopped
+// after the first half of the overwrite.
+struct CutShort {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    RollbackJournal journal;
+    CutShort(const std::string& p, const std::string& data) {
+        file = CreateFileW(to_wide(p).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::string old;
+        EXPECT_EQ(read_all_at_start(file, old), ERROR_SUCCESS);
+        IoOutcome kept = RollbackJournal::keep(file, p, old, journal);
+        EXPECT_TRUE(kept.ok) << kept.error;
+        EXPECT_EQ(write_all_at(file, std::string_view(data).substr(0, data.size() / 2), 0),
+                  ERROR_SUCCESS);
+        FlushFileBuffers(file);
+    }
+    ~CutShort() { CloseHandle(file); }  // the kill: the journal stays
+};
+
+// In-place writes whose process was killed half way: a child process killed while it
+// waits half way, or the journal's own steps driven here up to where a kill leaves the
+// journal (closed, never discarded).
+class WindowsInterruptedWrites : public TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        if (const wchar_t* v = _wgetenv(L"LOCALAPPDATA")) old_local_ = v;
+        set_local((home_ / "LocalAppData").wstring());
+        fs::create_directories(home_ / "LocalAppData");
+    }
+    void TearDown() override {
+        set_local(old_local_ ? *old_local_ : std::wstring());
+        TempHome::TearDown();
+    }
+    fs::path journal_folder() const { return home_ / "LocalAppData" / "korvan" / "qoa" / "journal"; }
+
+private:
+    static void set_local(const std::wstring& v) {
+        SetEnvironmentVariableW(L"LOCALAPPDATA", v.empty() ? nullptr : v.c_str());
+        _wputenv_s(L"LOCALAPPDATA", v.c_str());
+    }
+    std::optional<std::wstring> old_local_;
+};
+
+TEST_F(WindowsInterruptedWrites, TheNextReadWriteOrStartSeesTheWholeOldTextOnEveryName) {
+    const std::string old_text = "[{\"nome\":\"antigo\"}]" + std::string(5000, ' ');
+    const std::string new_text = "[{\"nome\":\"" + std::string(20000, 'N') + "\"}]";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& name, const std::string& other)> after;
+        std::string expected;  // on both names afterwards
+    };
+    const Case cases[] = {
+        {"a read by the other name",
+         [&](const std::string&, const std::string& other) { EXPECT_TRUE(ler_arquivo(other).text == old_text); },
+         old_text},
+        {"a read by the name written",
+         [&](const std::string& name, const std::string&) { EXPECT_TRUE(ler_arquivo(name).text == old_text); },
+         old_text},
+        {"a start", [](const std::string&, const std::string&) { roll_back_interrupted_writes(); }, old_text},
+        {"a write by the other name",
+         [](const std::string&, const std::string& other) {
+             EXPECT_TRUE(salvar_historico_json(other, "[1]").ok);
+         },
+         "[1]"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = path("Documents/caso" + std::to_string(++n));
+        const std::string name = folder + "\\qoa_historico.json";
+        const std::string other = path("Desktop/historico" + std::to_string(n) + ".json");
+        fs::create_directories(u8_path(folder));
+        write(name, old_text);
+        ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(name).c_str(), nullptr)) << GetLastError();
+        { CutShort killed(name, new_text); }
+        ASSERT_NE(read(name), old_text) << c.what << ": nothing was overwritten";
+        ASSERT_EQ(entries(path_text(journal_folder())), 1u) << c.what;
+
+        c.after(name, other);
+        EXPECT_TRUE(read(name) == c.expected) << c.what;
+        EXPECT_TRUE(read(other) == c.expected) << c.what;
+        EXPECT_EQ(entries(path_text(journal_folder())), 0u) << c.what;
+        EXPECT_EQ(entries(folder), 1u) << c.what;
+    }
+}
+
+TEST_F(WindowsInterruptedWrites, AWriteInProgressIsNotRolledBackUnderItsFeet) {
+    const std::string p = path("Documents/qoa_historico.json");
+    const std::string other = path("Desktop/historico.json");
+    write(p, "[\"antigo\"]");
+    ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(p).c_str(), nullptr)) << GetLastError();
+    {
+        CutShort running(p, "[\"novo, bem mais longo\"]");
+        const std::optional<std::string> midway = read(p);
+        ler_arquivo(other);
+        roll_back_interrupted_writes();
+        EXPECT_EQ(read(p), midway);
+        EXPECT_EQ(entries(path_text(journal_folder())), 1u);
+        // The journal is a copy of the user's data: the user's alone, as its folder.
+        EXPECT_TRUE(only_the_user_is_let_in(path_text(journal_folder())));
+        for (const auto& entry : fs::directory_iterator(journal_folder()))
+            EXPECT_TRUE(only_the_user_is_let_in(path_text(entry.path())));
+        // The writer's own failure puts the old text back and lets the journal go.
+        EXPECT_EQ(write_all_at(running.file, "[\"antigo\"]", 0), ERROR_SUCCESS);
+        SetEndOfFile(running.file);
+        running.journal.discard();
+    }
+    EXPECT_EQ(entries(path_text(journal_folder())), 0u);
+    EXPECT_EQ(ler_arquivo(other).text, "[\"antigo\"]");
+}
+
+TEST_F(WindowsInterruptedWrites, AJournalNeverCompletedOrDamagedIsRemovedAtStartAndTouchesNothing) {
+    const std::string p = path("Documents/qoa_historico.json");
+    write(p, "[]");
+    fs::create_directories(journal_folder());
+    write(path_text(journal_folder() / ".tmp-abc123"), "QOAJRNL1 cortado");
+    write(path_text(journal_folder() / "1-2.journal"), "QOAJRNL1 danificado");
+    write(path_text(journal_folder() / "notas.txt"), "do usuário");
+    roll_back_interrupted_writes();
+    EXPECT_EQ(entries(path_text(journal_folder())), 1u);
+    EXPECT_EQ(read(p), "[]");
+}
+
+// The writer that AKilledWriterLeavesTheWholeOldTextOnEveryName starts as its child:
+// it stops half way through an in-place write and waits there until it is killed.
+TEST(WindowsKilledWriterChild, WritesHalfAndWaitsToBeKilled) {
+    const wchar_t* target = _wgetenv(L"QOA_KILLED_WRITER_TARGET");
+    const wchar_t* ready = _wgetenv(L"QOA_KILLED_WRITER_READY");
+    if (!target || !ready)
+        GTEST_SKIP() << "started as its child by "
+                        "WindowsInterruptedWrites.AKilledWriterLeavesTheWholeOldTextOnEveryName";
+    CutShort writing(path_text(fs::path(target)), "[\"novo, " + std::string(4000, 'n') + "\"]");
+    SetEvent(OpenEventW(EVENT_MODIFY_STATE, FALSE, ready));
+    Sleep(INFINITE);
+}
+
+TEST_F(WindowsInterruptedWrites, AKilledWriterLeavesTheWholeOldTextOnEveryName) {
+    const std::string p = path("Documents/qoa_historico.json");
+    const std::string other = path("Desktop/historico.json");
+    const std::string old_text = "[\"antigo\"]" + std::string(3000, ' ');
+    write(p, old_text);
+    ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(p).c_str(), nullptr)) << GetLastError();
+
+    const std::wstring ready = L"Local\\qoa-killed-writer-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
+    ASSERT_NE(event, nullptr);
+    SetEnvironmentVariableW(L"QOA_KILLED_WRITER_TARGET", to_wide(p).c_str());
+    SetEnvironmentVariableW(L"QOA_KILLED_WRITER_READY", ready.c_str());
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowsKilledWriterChild.*";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE quiet = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = quiet;
+    PROCESS_INFORMATION child{};
+    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &si, &child);
+    SetEnvironmentVariableW(L"QOA_KILLED_WRITER_TARGET", nullptr);
+    SetEnvironmentVariableW(L"QOA_KILLED_WRITER_READY", nullptr);
+    CloseHandle(quiet);
+    ASSERT_TRUE(started) << GetLastError();
+    HANDLE waits[] = {event, child.hProcess};
+    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, 120000);
+    const std::optional<std::string> midway = read(p);
+    // While the writer lives its journal is its own: a read leaves the file to it.
+    const std::string read_midway = ler_arquivo(other).text;
+    TerminateProcess(child.hProcess, 9);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    CloseHandle(event);
+    ASSERT_EQ(woke, WAIT_OBJECT_0) << "the writer ended before it was half way";
+    ASSERT_TRUE(midway && *midway != old_text) << "nothing was overwritten";
+    EXPECT_TRUE(read_midway == *midway);
+    ASSERT_EQ(entries(path_text(journal_folder())), 1u);
+
+    EXPECT_TRUE(ler_arquivo(other).text == old_text);
+    EXPECT_TRUE(read(p) == old_text);
+    EXPECT_TRUE(read(other) == old_text);
+    EXPECT_EQ(entries(path_text(journal_folder())), 0u);
 }

@@ -1,0 +1,244 @@
+// The rollback journal of in-place writes on Windows (rollback_journal.h).
+#include "core/rollback_journal.h"
+
+#ifdef _WIN32
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <optional>
+#include <random>
+
+#include "core/journal_record.h"
+#include "core/win/handle_io.h"
+#include "core/win/wide.h"
+
+namespace qoa::core {
+
+namespace {
+
+using journal::Entry;
+using journal::Identity;
+
+IoOutcome fail(DWORD err) { return {false, os_error_text(static_cast<int>(err))}; }
+
+// What put_back answers when the path no longer names the journal's file.
+constexpr DWORD not_this_file = ERROR_FILE_INVALID;
+
+std::optional<Identity> identity_of(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+    Identity id;
+    id.dev = info.dwVolumeSerialNumber;
+    id.ino = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    // The creation time (100 ns units since 1601, whole in one field) where the system
+    // keeps it apart from the last change: one that reports the change as the creation
+    // (Wine does) would make every write a new file.
+    FILE_BASIC_INFO times{};
+    if (GetFileInformationByHandleEx(h, FileBasicInfo, &times, sizeof times) &&
+        times.CreationTime.QuadPart != times.ChangeTime.QuadPart) {
+        id.has_btime = 1;
+        id.btime_sec = times.CreationTime.QuadPart;
+    }
+    return id;
+}
+
+// Opened to be looked at, as whatever it is; none when it cannot be.
+HANDLE open_to_look_at(const std::wstring& p, DWORD access) {
+    return CreateFileW(p.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool is_absolute_folder(std::wstring_view p) {
+    const auto sep = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (p.size() >= 3 && p[1] == L':' && sep(p[2])) return true;
+    return p.size() >= 3 && sep(p[0]) && sep(p[1]) && !sep(p[2]);
+}
+
+// %LOCALAPPDATA% (when absolute) or the local application data folder as the system
+// reports it, then korvan\qoa\journal.
+std::wstring journal_folder() {
+    std::wstring base;
+    if (const wchar_t* env = _wgetenv(L"LOCALAPPDATA"); env && is_absolute_folder(env)) {
+        base = env;
+    } else {
+        PWSTR p = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &p)) && p) base = p;
+        CoTaskMemFree(p);
+    }
+    if (base.empty()) return {};
+    while (base.size() > 3 && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
+    return base + L"\\korvan\\qoa\\journal";
+}
+
+// The journal folder, made when missing with an access list for the user alone.
+IoOutcome ready_folder(const std::wstring& dir, OwnerOnly& owner_only) {
+    if (dir.empty()) return fail(ERROR_PATH_NOT_FOUND);
+    if (IoOutcome made = create_folders(to_utf8(dir.substr(0, dir.rfind(L'\\')))); !made.ok) return made;
+    if (!CreateDirectoryW(dir.c_str(), owner_only.attributes()) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return fail(GetLastError());
+    const DWORD attrs = GetFileAttributesW(dir.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return fail(GetLastError());
+    // A link planted in its place would take the user's data elsewhere.
+    if (!(attrs & FILE_ATTRIBUTE_DIRECTORY) || (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+        return fail(ERROR_ACCESS_DENIED);
+    return {true, {}};
+}
+
+// Marks an open file (opened with DELETE access) to go when it is closed.
+void remove_when_closed(HANDLE h) {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+}
+
+// Puts the journal's old bytes back into the file at `path`: ERROR_SUCCESS,
+// not_this_file, or the code of the failure.
+DWORD put_back(const Entry& e, const std::wstring& path) {
+    HANDLE h = open_to_look_at(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD err = ERROR_SUCCESS;
+    const std::optional<Identity> now = identity_of(h);
+    if (GetFileType(h) != FILE_TYPE_DISK || !now || !now->same_file(e.id)) err = not_this_file;
+    else if ((err = write_all_at(h, e.old, 0)) != ERROR_SUCCESS) {
+    } else if (!SetEndOfFile(h)) err = GetLastError();
+    else if (!FlushFileBuffers(h)) err = GetLastError();
+    CloseHandle(h);
+    return err;
+}
+
+// An open journal that no one else holds, sharing nothing while it is open; none
+// when absent or held by a write in progress.
+HANDLE open_held(const std::wstring& p) {
+    return CreateFileW(p.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Whether any journal waits in the folder: without one the file is not even opened,
+// so that a pipe's only instance is not taken by looking at it.
+bool any_journal_in(const std::wstring& dir) {
+    WIN32_FIND_DATAW found;
+    HANDLE f = FindFirstFileExW((dir + L"\\*" + to_wide(journal::suffix)).c_str(), FindExInfoBasic,
+                                &found, FindExSearchNameMatch, nullptr, 0);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    FindClose(f);
+    return true;
+}
+
+std::optional<Entry> read_entry(HANDLE h) {
+    std::string bytes;
+    if (read_all_at_start(h, bytes) != ERROR_SUCCESS) return std::nullopt;
+    return journal::decode(bytes);
+}
+
+}  // namespace
+
+IoOutcome RollbackJournal::keep(OpenFile file, const std::string& path, std::string_view old,
+                                RollbackJournal& out) {
+    OwnerOnly owner_only;
+    if (DWORD err = owner_only.make(); err != ERROR_SUCCESS) return fail(err);
+    const std::wstring dir = journal_folder();
+    if (IoOutcome ready = ready_folder(dir, owner_only); !ready.ok) return ready;
+    const std::optional<Identity> id = identity_of(file);
+    if (!id) return fail(GetLastError());
+    // Open until it is discarded, sharing only its rename: no one else rolls it back.
+    static const wchar_t alnum[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device rd;
+    std::wstring tmp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD open_err = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 16 && open_err == ERROR_FILE_EXISTS; ++attempt) {
+        tmp = dir + L"\\" + to_wide(journal::temp_prefix);
+        for (int i = 0; i < 6; ++i) tmp += alnum[rd() % 62];
+        h = CreateFileW(tmp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                        owner_only.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        open_err = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    }
+    if (h == INVALID_HANDLE_VALUE) return fail(open_err);
+    const auto abandon = [&](DWORD err) {
+        remove_when_closed(h);
+        CloseHandle(h);
+        return fail(err);
+    };
+    if (DWORD err = write_all(h, journal::encode(*id, path, old)); err != ERROR_SUCCESS) return abandon(err);
+    if (!FlushFileBuffers(h)) return abandon(GetLastError());
+    const std::wstring final_path = dir + L"\\" + to_wide(journal::name_for(*id));
+    if (!MoveFileExW(tmp.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return abandon(GetLastError());
+    out.handle_ = h;
+    out.path_ = to_utf8(final_path);
+    return {true, {}};
+}
+
+RollbackJournal::RollbackJournal(RollbackJournal&& other) noexcept
+    : handle_(other.handle_), path_(std::move(other.path_)) {
+    other.handle_ = nullptr;
+}
+
+RollbackJournal::~RollbackJournal() {
+    if (handle_) CloseHandle(handle_);
+}
+
+void RollbackJournal::discard() {
+    if (!handle_) return;
+    // By its name since the rename (Wine would remove the file by its first name).
+    DeleteFileW(to_wide(path_).c_str());
+    CloseHandle(handle_);
+    handle_ = nullptr;
+}
+
+IoOutcome roll_back_interrupted_write(const std::string& path) {
+    const std::wstring dir = journal_folder();
+    if (dir.empty() || !any_journal_in(dir)) return {true, {}};
+    const std::wstring target = to_wide(path);
+    HANDLE file = open_to_look_at(target, FILE_READ_ATTRIBUTES);
+    if (file == INVALID_HANDLE_VALUE) return {true, {}};  // nothing there to roll back
+    const std::optional<Identity> id =
+        GetFileType(file) == FILE_TYPE_DISK ? identity_of(file) : std::nullopt;
+    CloseHandle(file);
+    if (!id) return {true, {}};
+    HANDLE h = open_held(dir + L"\\" + to_wide(journal::name_for(*id)));
+    if (h == INVALID_HANDLE_VALUE) return {true, {}};
+    // A journal that does not read whole, or of an earlier file that had the same
+    // number, says nothing about this one.
+    const std::optional<Entry> e = read_entry(h);
+    DWORD err = e ? put_back(*e, target) : ERROR_SUCCESS;
+    if (err == not_this_file) err = ERROR_SUCCESS;
+    if (err == ERROR_SUCCESS) remove_when_closed(h);
+    CloseHandle(h);
+    if (err != ERROR_SUCCESS) return fail(err);
+    return {true, {}};
+}
+
+void roll_back_interrupted_writes() {
+    const std::wstring dir = journal_folder();
+    if (dir.empty()) return;
+    WIN32_FIND_DATAW found;
+    HANDLE f = FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &found,
+                                FindExSearchNameMatch, nullptr, 0);
+    if (f == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const std::string name = to_utf8(found.cFileName);
+        const bool temp = journal::is_temp_name(name);
+        if (!temp && !journal::is_journal_name(name)) continue;
+        HANDLE h = open_held(dir + L"\\" + found.cFileName);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        if (temp) {
+            remove_when_closed(h);  // never completed: its file was never touched
+        } else {
+            // A file no longer at its path (renamed, on a share not connected now) is put
+            // back when it is next read or written under any of its names.
+            const std::optional<Entry> e = read_entry(h);
+            if (!e || put_back(*e, to_wide(e->path)) == ERROR_SUCCESS) remove_when_closed(h);
+        }
+        CloseHandle(h);
+    } while (FindNextFileW(f, &found));
+    FindClose(f);
+}
+
+}  // namespace qoa::core
+
+#endif

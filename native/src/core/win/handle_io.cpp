@@ -1,0 +1,65 @@
+#include "core/win/handle_io.h"
+
+#ifdef _WIN32
+
+#include <algorithm>
+
+namespace qoa::core {
+
+DWORD write_all(HANDLE h, std::string_view data) {
+    for (std::size_t off = 0; off < data.size();) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - off, 1u << 30));
+        DWORD n = 0;
+        if (!WriteFile(h, data.data() + off, chunk, &n, nullptr)) return GetLastError();
+        off += n;
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD write_all_at(HANDLE h, std::string_view data, std::uint64_t at) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(at);
+    if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN)) return GetLastError();
+    return write_all(h, data);
+}
+
+DWORD read_all_at_start(HANDLE h, std::string& out) {
+    out.clear();
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) return GetLastError();
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) return GetLastError();
+        if (n == 0) return ERROR_SUCCESS;
+        out.append(buf, n);
+    }
+}
+
+DWORD OwnerOnly::make() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return GetLastError();
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user_info_.assign(size, '\0');
+    const bool got = size && GetTokenInformation(token, TokenUser, user_info_.data(), size, &size);
+    const DWORD token_err = GetLastError();
+    CloseHandle(token);
+    if (!got) return token_err;
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user_info_.data())->User.Sid;
+    const DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+    acl_bytes_.assign(acl_size, '\0');
+    PACL acl = reinterpret_cast<PACL>(acl_bytes_.data());
+    if (!InitializeAcl(acl, acl_size, ACL_REVISION) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) ||
+        !InitializeSecurityDescriptor(&sd_, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&sd_, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorControl(&sd_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        return GetLastError();
+    sa_ = SECURITY_ATTRIBUTES{sizeof sa_, &sd_, FALSE};
+    return ERROR_SUCCESS;
+}
+
+}  // namespace qoa::core
+
+#endif

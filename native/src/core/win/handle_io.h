@@ -1,0 +1,42 @@
+// Whole reads and writes on an open Windows handle, and the owner-only access list
+// given to the copies of the user's data the program keeps. Each returns
+// ERROR_SUCCESS or the code of the failure.
+#pragma once
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qoa::core {
+
+// Writes all of `data` at the handle's position.
+DWORD write_all(HANDLE h, std::string_view data);
+// Writes all of `data` at offset `at` (the position then follows it).
+DWORD write_all_at(HANDLE h, std::string_view data, std::uint64_t at);
+// Reads the whole of an open file from its start into `out`.
+DWORD read_all_at_start(HANDLE h, std::string& out);
+
+// A protected access list that lets in the current user alone: nothing the folder
+// hands down reaches what is made with it.
+class OwnerOnly {
+public:
+    OwnerOnly() = default;
+    OwnerOnly(const OwnerOnly&) = delete;
+    OwnerOnly& operator=(const OwnerOnly&) = delete;
+
+    DWORD make();
+    SECURITY_ATTRIBUTES* attributes() { return &sa_; }
+
+private:
+    std::string user_info_;
+    std::string acl_bytes_;
+    SECURITY_DESCRIPTOR sd_{};
+    SECURITY_ATTRIBUTES sa_{};
+};
+
+}  // namespace qoa::core
+
+#endif
