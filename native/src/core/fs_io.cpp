@@ -238,17 +238,9 @@ IoOutcome write_in_place(const std::wstring& target, const std::string& path, st
 // without sharing, so deleting it fails and it stays.
 void remove_leftovers(const std::wstring& dir, const std::wstring& base) {
     const std::string prefix = temp_name_prefix(to_utf8(base));
-    WIN32_FIND_DATAW found;
-    HANDLE f = FindFirstFileExW((dir + L"*").c_str(), FindExInfoBasic, &found,
-                                FindExSearchNameMatch, nullptr, 0);
-    if (f == INVALID_HANDLE_VALUE) return;
-    do {
-        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-            continue;
-        if (is_leftover_of(to_utf8(found.cFileName), prefix))
-            DeleteFileW((dir + found.cFileName).c_str());
-    } while (FindNextFileW(f, &found));
-    FindClose(f);
+    for_each_plain_file(dir, [&](const std::wstring& name) {
+        if (is_leftover_of(to_utf8(name), prefix)) DeleteFileW((dir + name).c_str());
+    });
 }
 
 }  // namespace

@@ -214,18 +214,12 @@ IoOutcome roll_back_interrupted_write(const std::string& path) {
 void roll_back_interrupted_writes() {
     const std::wstring dir = journal_folder();
     if (dir.empty()) return;
-    WIN32_FIND_DATAW found;
-    HANDLE f = FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &found,
-                                FindExSearchNameMatch, nullptr, 0);
-    if (f == INVALID_HANDLE_VALUE) return;
-    do {
-        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-            continue;
-        const std::string name = to_utf8(found.cFileName);
+    for_each_plain_file(dir + L"\\", [&](const std::wstring& file) {
+        const std::string name = to_utf8(file);
         const bool temp = journal::is_temp_name(name);
-        if (!temp && !journal::is_journal_name(name)) continue;
-        HANDLE h = open_held(dir + L"\\" + found.cFileName);
-        if (h == INVALID_HANDLE_VALUE) continue;
+        if (!temp && !journal::is_journal_name(name)) return;
+        HANDLE h = open_held(dir + L"\\" + file);
+        if (h == INVALID_HANDLE_VALUE) return;
         if (temp) {
             remove_when_closed(h);  // never completed: its file was never touched
         } else {
@@ -235,8 +229,7 @@ void roll_back_interrupted_writes() {
             if (!e || put_back(*e, to_wide(e->path)) == ERROR_SUCCESS) remove_when_closed(h);
         }
         CloseHandle(h);
-    } while (FindNextFileW(f, &found));
-    FindClose(f);
+    });
 }
 
 }  // namespace qoa::core

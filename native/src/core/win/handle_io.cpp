@@ -60,6 +60,16 @@ DWORD OwnerOnly::make() {
     return ERROR_SUCCESS;
 }
 
+void for_each_plain_file(const std::wstring& folder, const std::function<void(const std::wstring& name)>& each) {
+    WIN32_FIND_DATAW found;
+    HANDLE f = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (f == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) each(found.cFileName);
+    } while (FindNextFileW(f, &found));
+    FindClose(f);
+}
+
 }  // namespace qoa::core
 
 #endif

@@ -1,12 +1,13 @@
-// Whole reads and writes on an open Windows handle, and the owner-only access list
-// given to the copies of the user's data the program keeps. Each returns
-// ERROR_SUCCESS or the code of the failure.
+// Whole reads and writes on an open Windows handle, the owner-only access list
+// given to the copies of the user's data the program keeps, and the plain files of
+// a folder. The reads and writes return ERROR_SUCCESS or the code of the failure.
 #pragma once
 #ifdef _WIN32
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ DWORD write_all(HANDLE h, std::string_view data);
 DWORD write_all_at(HANDLE h, std::string_view data, std::uint64_t at);
 // Reads the whole of an open file from its start into `out`.
 DWORD read_all_at_start(HANDLE h, std::string& out);
+
+// Calls `each` with the name of every file in the folder `folder` (a path ending in
+// a separator or a drive's colon, or empty for the current folder) that is neither a
+// folder nor a link.
+void for_each_plain_file(const std::wstring& folder, const std::function<void(const std::wstring& name)>& each);
 
 // A protected access list that lets in the current user alone: nothing the folder
 // hands down reaches what is made with it.
