@@ -44,7 +44,8 @@ private:
         window_->page()->runJavaScript(QString::fromLatin1(kOpenCommands), QWebEngineScript::MainWorld,
                                        [self = QPointer<SettleWatch>(this)](const QVariant& open) {
                                            if (!self || self->done_) return;
-                                           if (open.toInt() <= 0) return self->finish();
+                                           // No answer at all (the script did not run) is no count: asked again.
+                                           if (open.isValid() && open.toInt() <= 0) return self->finish();
                                            QTimer::singleShot(kAskAgainMs, self, [self] { self->ask(); });
                                        });
     }

@@ -208,6 +208,7 @@ TEST(CloseQuestion, TheWindowSystemsQuitAsksNothingAndWaitsForThePagesWrites) {
     const std::filesystem::path history = home.root / "Documents" / "QOA" / "qoa_historico.json";
     constexpr int kChars = 8 << 20;
     bool asked = false;
+    bool sent = false;
     seams.after_setup = [&](App& app) {
         QWebEnginePage* page = main_window(app)->page();
         script
@@ -217,11 +218,15 @@ TEST(CloseQuestion, TheWindowSystemsQuitAsksNothingAndWaitsForThePagesWrites) {
                 page->runJavaScript(QStringLiteral(
                                         "window.__NATIVO__.core.invoke('salvar_historico_json', "
                                         "{ caminho: '%1', conteudo: 'h'.repeat(%2) });"
-                                        "setTimeout(() => { for (const end = Date.now() + 2000; Date.now() < end;); }, 0);")
+                                        "setTimeout(() => { for (const end = Date.now() + 2000; Date.now() < end;); }, 0);"
+                                        "true")
                                         .arg(QString::fromStdString(history.string()))
-                                        .arg(kChars));
+                                        .arg(kChars),
+                                    [&](const QVariant&) { sent = true; });
                 return true;
             })
+            // The page has sent the write (its busy spell starts only after this answer).
+            .then("write sent", [&] { return sent; })
             .then("quit", [] {
                 QCoreApplication::quit();
                 return true;
