@@ -12,7 +12,6 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <random>
 
 #include "core/rollback_journal.h"
 #include "core/win/handle_io.h"
@@ -301,18 +300,9 @@ IoOutcome write_file(const std::string& path, std::string_view data) {
     remove_leftovers(dir, base);
 
     const std::wstring prefix = dir + to_wide(temp_name_prefix(to_utf8(base)));
-    static const wchar_t alnum[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device rd;
     std::wstring tmp;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    DWORD open_err = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 16 && open_err == ERROR_FILE_EXISTS; ++attempt) {
-        tmp = prefix;
-        for (int i = 0; i < 6; ++i) tmp += alnum[rd() % 62];
-        h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
-        open_err = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    }
+    DWORD open_err = ERROR_SUCCESS;
+    HANDLE h = create_unique_file(prefix, GENERIC_WRITE, 0, nullptr, tmp, open_err);
     if (h == INVALID_HANDLE_VALUE) {
         // No file may be made in the folder, which says nothing of the file itself.
         if (existing && open_err == ERROR_ACCESS_DENIED) return write_in_place(target, path, data);

@@ -8,7 +8,6 @@
 #include <shlobj.h>
 
 #include <optional>
-#include <random>
 
 #include "core/journal_record.h"
 #include "core/win/handle_io.h"
@@ -143,18 +142,10 @@ IoOutcome RollbackJournal::keep(OpenFile file, const std::string& path, std::str
     const std::optional<Identity> id = identity_of(file);
     if (!id) return fail(GetLastError());
     // Open until it is discarded, sharing only its rename: no one else rolls it back.
-    static const wchar_t alnum[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device rd;
     std::wstring tmp;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    DWORD open_err = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 16 && open_err == ERROR_FILE_EXISTS; ++attempt) {
-        tmp = dir + L"\\" + to_wide(journal::temp_prefix);
-        for (int i = 0; i < 6; ++i) tmp += alnum[rd() % 62];
-        h = CreateFileW(tmp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                        owner_only.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        open_err = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    }
+    DWORD open_err = ERROR_SUCCESS;
+    HANDLE h = create_unique_file(dir + L"\\" + to_wide(journal::temp_prefix), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                  FILE_SHARE_DELETE, owner_only.attributes(), tmp, open_err);
     if (h == INVALID_HANDLE_VALUE) return fail(open_err);
     const auto abandon = [&](DWORD err) {
         remove_when_closed(h);

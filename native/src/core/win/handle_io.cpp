@@ -3,6 +3,7 @@
 #ifdef _WIN32
 
 #include <algorithm>
+#include <random>
 
 namespace qoa::core {
 
@@ -58,6 +59,21 @@ DWORD OwnerOnly::make() {
         return GetLastError();
     sa_ = SECURITY_ATTRIBUTES{sizeof sa_, &sd_, FALSE};
     return ERROR_SUCCESS;
+}
+
+HANDLE create_unique_file(const std::wstring& prefix, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                          std::wstring& made, DWORD& error) {
+    static const wchar_t alnum[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device rd;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 16 && error == ERROR_FILE_EXISTS; ++attempt) {
+        made = prefix;
+        for (int i = 0; i < 6; ++i) made += alnum[rd() % 62];
+        h = CreateFileW(made.c_str(), access, share, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    }
+    return h;
 }
 
 void for_each_plain_file(const std::wstring& folder, const std::function<void(const std::wstring& name)>& each) {

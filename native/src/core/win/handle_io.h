@@ -20,6 +20,12 @@ DWORD write_all_at(HANDLE h, std::string_view data, std::uint64_t at);
 // Reads the whole of an open file from its start into `out`.
 DWORD read_all_at_start(HANDLE h, std::string& out);
 
+// Creates a new file named `prefix` followed by six random letters or digits (another
+// name tried when one is taken), opened with `access` and `share`. Gives the handle and
+// its name in `made`, or INVALID_HANDLE_VALUE with the failure's code in `error`.
+HANDLE create_unique_file(const std::wstring& prefix, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                          std::wstring& made, DWORD& error);
+
 // Calls `each` with the name of every file in the folder `folder` (a path ending in
 // a separator or a drive's colon, or empty for the current folder) that is neither a
 // folder nor a link.
