@@ -1,0 +1,47 @@
+// QOA 2.3 — como cada teste foi aplicado
+//
+// Um registro de resultado só é medida quando o teste correu até o seu fim natural,
+// sem que o operador o parasse, pulasse ou voltasse. Todo lugar que apresenta ou
+// combina resultados (relatório, observador, pedido à IA, painel, planilha) lê o
+// registro por aqui, para que um teste não aplicado nunca vire "0%" nem entre num
+// índice ou numa sugestão diagnóstica.
+//
+//   'aplicado'      correu até o fim natural: as taxas e os tempos são medidas
+//   'interrompido'  o operador parou, pulou ou voltou durante o teste: "PARADO",
+//                   "ABANDONADO", ou um registro do próprio fim do teste marcado com
+//                   `interrompido` (gravado depois de uma parada ou de um pulo);
+//                   valem só as contagens brutas, marcadas como interrompidas
+//   'nao_aplicado'  nada foi medido: sem registro, ou a marca "BYPASSADO"
+
+var SITUACAO_APLICADO = 'aplicado';
+var SITUACAO_INTERROMPIDO = 'interrompido';
+var SITUACAO_NAO_APLICADO = 'nao_aplicado';
+
+var ROTULO_NAO_APLICADO = 'NÃO APLICADO';
+var ROTULO_INTERROMPIDO = 'INTERROMPIDO';
+
+function statusDoRegistro(registro) {
+    // Entradas antigas do histórico podem trazer o status em `status`.
+    return registro.statusTeste || registro.status || '';
+}
+
+function situacaoAplicacao(registro) {
+    if (!registro || typeof registro !== 'object') return SITUACAO_NAO_APLICADO;
+    var status = statusDoRegistro(registro);
+    if (status === 'BYPASSADO') return SITUACAO_NAO_APLICADO;
+    if (status === 'PARADO' || status === 'ABANDONADO') return SITUACAO_INTERROMPIDO;
+    if (registro.interrompido === true) return SITUACAO_INTERROMPIDO;
+    return SITUACAO_APLICADO;
+}
+
+function testeFoiAplicado(registro) {
+    return situacaoAplicacao(registro) === SITUACAO_APLICADO;
+}
+
+// O rótulo que acompanha um resultado que não é medida; vazio para um teste aplicado.
+function rotuloSituacao(registro) {
+    var situacao = situacaoAplicacao(registro);
+    if (situacao === SITUACAO_NAO_APLICADO) return ROTULO_NAO_APLICADO;
+    if (situacao === SITUACAO_INTERROMPIDO) return ROTULO_INTERROMPIDO;
+    return '';
+}
