@@ -5,6 +5,7 @@ set(QOA_SHELL_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/shell)
 
 add_library(qoa_shell STATIC
   ${QOA_SHELL_DIR}/app.cpp ${QOA_SHELL_DIR}/app.h
+  ${QOA_SHELL_DIR}/box_text.cpp ${QOA_SHELL_DIR}/box_text.h
   ${QOA_SHELL_DIR}/close_listener.cpp ${QOA_SHELL_DIR}/close_listener.h
   ${QOA_SHELL_DIR}/context.cpp ${QOA_SHELL_DIR}/context.h
   ${QOA_SHELL_DIR}/crash_recovery.cpp ${QOA_SHELL_DIR}/crash_recovery.h

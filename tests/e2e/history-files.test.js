@@ -1,6 +1,7 @@
 // The real application and what stands at the history's path: a damaged history is
 // copied aside for its owner alone, and a link planted by another user in a shared
-// folder is neither read, copied nor written through.
+// folder is neither read, copied nor written through; without a Documents folder
+// the history and the PDF copies live in the home, wherever the program starts.
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('./support/app');
@@ -61,4 +62,28 @@ test('a link planted by another user in a shared history folder is shown as such
   expect(fs.statSync(secret).mode & 0o777).toBe(0o600);
   expect(fs.lstatSync(link).isSymbolicLink()).toBe(true);
   expect(fs.readdirSync(folder)).toEqual(['qoa_historico.json']);
+});
+
+test('without a Documents folder the history and the PDF go to the home, found again from another working folder', async ({ launchApp }, testInfo) => {
+  const home = testInfo.outputPath('home');
+  const starts = [testInfo.outputPath('um'), testInfo.outputPath('dois')];
+  for (const dir of starts) fs.mkdirSync(dir, { recursive: true });
+  const first = await launchApp({ settings, home, noDocuments: true, cwd: starts[0] });
+  await first.answerBoxes({ save: null });
+  await fillPatientForm(first.page, { nome: 'Maria Teste', dataNascimento: '1990-05-15' });
+  await pressReportWithOneTest(first.page);
+  const alerts = () => first.page.evaluate(() => window.__boxes.map((b) => b.message));
+  await expect.poll(async () => (await alerts()).some((m) => m.startsWith('PDF salvo!')), { timeout: 60_000 }).toBe(true);
+  const saved = (await alerts()).find((m) => m.startsWith('PDF salvo!'));
+  const backup = /Backup: (.*)/.exec(saved)[1];
+  expect(path.dirname(backup)).toBe(path.join(home, 'QOA'));
+  expect(fs.existsSync(backup)).toBe(true);
+  const history = path.join(home, 'QOA', 'qoa_historico.json');
+  await expect.poll(() => fs.existsSync(history), { timeout: 60_000 }).toBe(true);
+  await expect(first.page.locator('#painelContador')).toHaveText('1 paciente(s) testado(s)');
+  await first.close();
+
+  const second = await launchApp({ settings, home, noDocuments: true, cwd: starts[1] });
+  await expect(second.page.locator('#painelContador')).toHaveText('1 paciente(s) testado(s)');
+  for (const dir of starts) expect(fs.readdirSync(dir)).toEqual([]);
 });

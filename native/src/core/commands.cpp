@@ -77,7 +77,7 @@ std::string decode_base64(std::string_view text) {
     return out;
 }
 
-std::string app_folder_path() { return join_path(documents_dir().value_or("."), "QOA"); }
+std::string app_folder_path() { return join_path(documents_or_home_dir(), "QOA"); }
 
 std::string get_app_folder() {
     std::string folder = app_folder_path();

@@ -28,7 +28,7 @@ CommandResult guardar_copia_historico(const std::string& caminho, const std::str
 // Lenient base64: skips bytes outside the alphabet, stops at "=", drops spare bits.
 std::string decode_base64(std::string_view text);
 
-// Documents/QOA (or ./QOA without a Documents folder), created if missing;
+// Documents/QOA (home/QOA without a Documents folder), created if missing;
 // a failure to create it is left for the next write to report.
 std::string get_app_folder();
 // The same folder's path, made nowhere.

@@ -1,6 +1,7 @@
 #include "core/known_folders.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string_view>
 
@@ -146,5 +147,37 @@ std::optional<std::string> documents_dir() { return user_dir("XDG_DOCUMENTS_DIR"
 std::string downloads_dir() { return named_user_dir("XDG_DOWNLOAD_DIR", "Downloads"); }
 
 #endif
+
+namespace {
+
+#ifdef _WIN32
+constexpr char separator = '\\';
+#else
+constexpr char separator = '/';
+#endif
+
+std::string with_trailing_separator(std::string dir) {
+    if (dir.back() != separator && dir.back() != '/') dir += separator;
+    return dir;
+}
+
+}  // namespace
+
+std::string documents_or_home_dir() {
+    if (auto docs = documents_dir()) return *docs;
+    if (std::string home = home_dir(); !home.empty()) return home;
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (ec) return ".";
+    const std::u8string text = here.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::optional<std::string> page_documents_dir() {
+    if (auto docs = documents_dir()) return docs;
+    std::string home = home_dir();
+    if (home.empty()) return std::nullopt;
+    return with_trailing_separator(std::move(home));
+}
 
 }  // namespace qoa::core

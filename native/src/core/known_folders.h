@@ -20,4 +20,16 @@ std::string downloads_dir();
 // The user's home folder ($HOME, else the password database); empty when unknown.
 std::string home_dir();
 
+// The folder the application's own files (the PDF copies, the history) go under:
+// the Documents folder, or the home folder where there is none, so where they land
+// never depends on the folder the program was started from. A full path; the
+// working folder's only when not even a home is known.
+std::string documents_or_home_dir();
+
+// What the page's Documents lookup answers. The page puts "QOA", a separator and
+// the history's name right after it; so where there is no Documents folder this
+// is the home folder with a trailing separator, and the history lands in home/QOA
+// beside the PDF copies. None when not even a home is known.
+std::optional<std::string> page_documents_dir();
+
 }  // namespace qoa::core

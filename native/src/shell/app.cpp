@@ -76,7 +76,7 @@ Plugin* App::plugin(std::string_view facility) const {
 
 void App::core_facility(const std::string& operation, const QJsonValue&, const Reply& reply) {
     if (operation == "documentDir") {
-        if (auto dir = core::documents_dir()) reply.resolve(QString::fromStdString(*dir));
+        if (auto dir = core::page_documents_dir()) reply.resolve(QString::fromStdString(*dir));
         else reply.reject(QStringLiteral("unknown path"));
         return;
     }

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "shell/app.h"
+#include "shell/box_text.h"
 #include "shell/main_window.h"
 #include "shell/orderly_exit.h"
 
@@ -48,7 +49,7 @@ bool on_close_requested(const WindowHandle& window, QEvent* event) {
 QMessageBox* cancel_first_question(QMessageBox::Icon icon, const QString& title, const QString& text,
                                    const QString& go_label, QWidget* parent,
                                    std::function<void(QMessageBox*)> on_go) {
-    auto* box = new QMessageBox(icon, title, text, QMessageBox::NoButton, parent);
+    auto* box = new QMessageBox(icon, title, wrappable_box_text(text), QMessageBox::NoButton, parent);
     QPushButton* go = box->addButton(go_label, QMessageBox::AcceptRole);
     QPushButton* cancelar = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
     box->setDefaultButton(cancelar);

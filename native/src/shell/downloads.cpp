@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/known_folders.h"
+#include "shell/box_text.h"
 #include "shell/main_window.h"
 #include "shell/running_test.h"
 
@@ -54,30 +55,13 @@ QString download_notice_text(bool saved, const QString& name, const QString& dir
 
 namespace {
 
-constexpr int kProbeTimeoutMs = 1000;
-// Seldom enough to stay out of the way of a running test's timing.
-constexpr int kRecheckMs = 1000;
-
 void open_notice(MainWindow* window, bool saved, const QString& text) {
-    auto* box = new QMessageBox(saved ? QMessageBox::Information : QMessageBox::Warning, default_box_title(), text,
-                                QMessageBox::Ok, window);
+    auto* box = new QMessageBox(saved ? QMessageBox::Information : QMessageBox::Warning, default_box_title(),
+                                wrappable_box_text(text), QMessageBox::Ok, window);
     // The page goes on while the notice is up.
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
-}
-
-// Shows the notice once no test is running; until then asks again every second.
-void notice_when_idle(QPointer<MainWindow> window, bool saved, QString text) {
-    if (!window) return;
-    probe_running_test(window->page(), kProbeTimeoutMs, [window, saved, text](bool running) {
-        if (!window) return;
-        if (!running) {
-            open_notice(window, saved, text);
-            return;
-        }
-        QTimer::singleShot(kRecheckMs, window, [window, saved, text] { notice_when_idle(window, saved, text); });
-    });
 }
 
 }  // namespace
@@ -91,8 +75,8 @@ void watch_download(QWebEngineDownloadRequest* download, MainWindow* window) {
         *told = true;
         const bool saved = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
         const QString text = download_notice_text(saved, download->downloadFileName(), download->downloadDirectory());
-        if (w) notice_when_idle(w, saved, text);
-        else open_notice(nullptr, saved, text);
+        // While a test is running the notice waits for its end.
+        when_no_test_runs(w, [w, saved, text] { open_notice(w, saved, text); });
     });
 }
 

@@ -17,6 +17,7 @@
 
 #include "assets/asset_table.h"
 #include "shell/app.h"
+#include "shell/box_text.h"
 #include "shell/host_bridge.h"
 #include "shell/orderly_exit.h"
 #include "shell/platform.h"
@@ -68,13 +69,18 @@ bool Page::run_box(QDialog& box) {
 }
 
 void Page::javaScriptAlert(const QUrl&, const QString& msg) {
-    QMessageBox box(QMessageBox::Information, default_box_title(), msg, QMessageBox::Ok, box_parent(this));
+    QMessageBox box(QMessageBox::Information, default_box_title(), wrappable_box_text(msg), QMessageBox::Ok,
+                    box_parent(this));
     run_box(box);
 }
 
 bool Page::javaScriptConfirm(const QUrl&, const QString& msg) {
-    QMessageBox box(QMessageBox::Question, default_box_title(), msg, QMessageBox::Ok | QMessageBox::Cancel,
+    QMessageBox box(QMessageBox::Question, default_box_title(), wrappable_box_text(msg),
+                    QMessageBox::Ok | QMessageBox::Cancel,
                     box_parent(this));
+    // The page asks through confirm() before what cannot be undone (clearing the
+    // history): Enter, like Escape, keeps everything as it is.
+    box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return run_box(box) && box.clickedButton() == box.button(QMessageBox::Ok);
 }

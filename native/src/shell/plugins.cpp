@@ -15,7 +15,9 @@
 #include <filesystem>
 
 #include "core/known_folders.h"
+#include "shell/box_text.h"
 #include "shell/main_window.h"
+#include "shell/running_test.h"
 
 namespace qoa::shell {
 
@@ -32,9 +34,13 @@ public:
     void init(App&) override {}
     void call(App&, HostCall call) override {
         const std::string& op = call.operation;
-        if (op == "save") return save(call);
-        if (op == "message" || op == "confirm" || op == "ask") return box(call);
-        call.reply.reject(QStringLiteral("dialog.%1 not found").arg(QString::fromStdString(op)));
+        const bool is_box = op == "message" || op == "confirm" || op == "ask";
+        if (op != "save" && !is_box)
+            return call.reply.reject(QStringLiteral("dialog.%1 not found").arg(QString::fromStdString(op)));
+        // A box or a save dialog the page asks for while a test runs (a report
+        // started before it, say) waits for the test's end: nothing covers the
+        // stimuli or takes the patient's keyboard.
+        when_no_test_runs(call.window, [call, is_box] { is_box ? box(call) : save(call); });
     }
 
 private:
@@ -53,8 +59,8 @@ private:
             call.operation == "ask"       ? (QMessageBox::Yes | QMessageBox::No)
             : call.operation == "confirm" ? (QMessageBox::Ok | QMessageBox::Cancel)
                                           : QMessageBox::StandardButtons(QMessageBox::Ok);
-        auto* box = new QMessageBox(icon, title, args.value(QStringLiteral("message")).toString(), buttons,
-                                    owner_of(call));
+        const QString message = args.value(QStringLiteral("message")).toString();
+        auto* box = new QMessageBox(icon, title, wrappable_box_text(message), buttons, owner_of(call));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
         if (call.operation == "ask") box->setEscapeButton(QMessageBox::No);

@@ -1,7 +1,9 @@
 #include "shell/reload.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 #include "shell/close_listener.h"
 #include "shell/main_window.h"
@@ -9,21 +11,61 @@
 
 namespace qoa::shell {
 
+namespace {
+
 // Long enough for a busy page to answer; a page that does not is asked about.
 constexpr int kProbeTimeoutMs = 1000;
+// How often an open question looks whether a test has started under it: the
+// first stimuli of a test that starts by itself stay covered at most this long.
+constexpr int kWatchMs = 250;
+
+// Closes `box` as Cancelar, handing the keyboard back to the test when the box had it.
+void withdraw(const QPointer<MainWindow>& w, QMessageBox* box) {
+    const bool had_keyboard = QApplication::activeWindow() == box;
+    box->close();
+    if (had_keyboard && w) w->activateWindow();
+}
+
+// While the question is open, whether a test has started under it.
+void withdraw_once_a_test_runs(QPointer<MainWindow> w, QPointer<QMessageBox> box) {
+    QTimer::singleShot(kWatchMs, box, [w, box] {
+        if (!w || !box) return;
+        probe_battery(w->page(), kProbeTimeoutMs, [w, box](BatteryState state) {
+            if (!w || !box) return;
+            if (state == BatteryState::test_running) return withdraw(w, box);
+            withdraw_once_a_test_runs(w, box);
+        });
+    });
+}
+
+}  // namespace
 
 void request_reload(MainWindow* window) {
     if (!window) return;
-    if (QMessageBox* open = window->reload_question()) {
-        open->raise();
-        open->activateWindow();
-        return;
-    }
     QPointer<MainWindow> w(window);
     probe_battery(window->page(), kProbeTimeoutMs, [w](BatteryState state) {
         if (!w) return;
-        if (state == BatteryState::none) w->page()->reload_now();
-        else if (!w->reload_question()) confirm_reload(w, state);
+        QMessageBox* open = w->reload_question();
+        switch (state) {
+            case BatteryState::test_running:
+                // The stop button ends a running test; a question open from before goes.
+                if (open) withdraw(w, open);
+                return;
+            case BatteryState::none:
+                if (!open) w->page()->reload_now();
+                break;
+            case BatteryState::between_tests:
+            case BatteryState::no_answer:
+                if (!open) {
+                    confirm_reload(w, state);
+                    return;
+                }
+                break;
+        }
+        if (open) {
+            open->raise();
+            open->activateWindow();
+        }
     });
 }
 
@@ -37,6 +79,7 @@ QMessageBox* confirm_reload(MainWindow* window, BatteryState state) {
                                              });
     window->set_reload_question(box);
     box->show();
+    withdraw_once_a_test_runs(w, box);
     return box;
 }
 

@@ -1,10 +1,13 @@
 #include "shell/running_test.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 
 #include <memory>
+
+#include "shell/main_window.h"
 
 namespace qoa::shell {
 
@@ -58,6 +61,7 @@ BatteryState battery_state(const QVariant& v) {
     switch (v.toInt()) {
         case static_cast<int>(BatteryState::test_running): return BatteryState::test_running;
         case static_cast<int>(BatteryState::between_tests): return BatteryState::between_tests;
+        case static_cast<int>(BatteryState::no_answer): return BatteryState::no_answer;
         default: return BatteryState::none;
     }
 }
@@ -70,8 +74,29 @@ void probe_page(QWebEnginePage* page, const char* probe, int timeout_ms, std::fu
 }
 
 void probe_battery(QWebEnginePage* page, int timeout_ms, std::function<void(BatteryState)> done) {
-    probe_value(page, kBatteryProbe, timeout_ms, QVariant(static_cast<int>(BatteryState::test_running)),
+    probe_value(page, kBatteryProbe, timeout_ms, QVariant(static_cast<int>(BatteryState::no_answer)),
                 [done = std::move(done)](const QVariant& v) { done(battery_state(v)); });
+}
+
+namespace {
+
+constexpr int kIdleProbeTimeoutMs = 1000;
+// Seldom enough to stay out of the way of a running test's timing.
+constexpr int kIdleRecheckMs = 1000;
+
+void wait_for_no_test(QPointer<MainWindow> window, std::function<void()> then) {
+    if (!window || window->closing_for_exit()) return then();
+    probe_running_test(window->page(), kIdleProbeTimeoutMs, [window, then = std::move(then)](bool running) mutable {
+        if (!running || !window || window->closing_for_exit()) return then();
+        QTimer::singleShot(kIdleRecheckMs, window,
+                           [window, then = std::move(then)]() mutable { wait_for_no_test(window, std::move(then)); });
+    });
+}
+
+}  // namespace
+
+void when_no_test_runs(MainWindow* window, std::function<void()> then) {
+    wait_for_no_test(QPointer<MainWindow>(window), std::move(then));
 }
 
 }  // namespace qoa::shell

@@ -8,6 +8,8 @@ class QWebEnginePage;
 
 namespace qoa::shell {
 
+class MainWindow;
+
 // A page expression that is true while a test runs. Tolerant: a flag that is
 // not declared (another page, a page still loading) reads as not running.
 extern const char* const kRunningTestProbe;
@@ -18,6 +20,7 @@ enum class BatteryState {
     between_tests = 1,  // a test screen shown while no test runs (instructions, countdown,
                         // closing card, between two tests, after the last): stored results
     test_running = 2,   // a test runs: the test itself and the stored results
+    no_answer = 3,      // the page said nothing in time: too busy to say
 };
 
 // A page expression that tells the three states apart in one call: the value
@@ -28,12 +31,18 @@ extern const char* const kBatteryProbe;
 // nothing in `timeout_ms` (a page too busy to answer may be running a test).
 void probe_page(QWebEnginePage* page, const char* probe, int timeout_ms, std::function<void(bool)> done);
 
-// Answers `done` once with the page's state by kBatteryProbe, or test_running
+// Answers `done` once with the page's state by kBatteryProbe, or no_answer
 // when it says nothing in `timeout_ms`.
 void probe_battery(QWebEnginePage* page, int timeout_ms, std::function<void(BatteryState)> done);
 
 inline void probe_running_test(QWebEnginePage* page, int timeout_ms, std::function<void(bool running)> done) {
     probe_page(page, kRunningTestProbe, timeout_ms, std::move(done));
 }
+
+// Runs `then` once no test is running in `window`'s page, looking again every
+// second until then (a page that says nothing counts as running), so a box it
+// opens never covers the stimuli or takes the patient's keyboard. At once when
+// the window is gone or the program is on its way out (nobody is tested then).
+void when_no_test_runs(MainWindow* window, std::function<void()> then);
 
 }  // namespace qoa::shell

@@ -105,14 +105,41 @@ TEST_F(Commands, PdfDesktopWritesIntoTheApplicationFolder) {
     EXPECT_EQ(entries(path("Documents/QOA")), 1u);
 }
 
-TEST_F(Commands, AppFolderFallsBackToTheWorkingDirectory) {
+// Without a Documents folder the PDF copies and the history go to one folder
+// under the home, whichever folder the program was started from, and every path
+// the page is told is a full one.
+TEST_F(Commands, WithoutDocumentsTheHomeHoldsThePdfsAndTheHistoryFromAnyWorkingFolder) {
     fs::remove(path("Documents"));
 #ifdef _WIN32
-    EXPECT_EQ(get_app_folder(), R"(.\QOA)");
-#else
-    EXPECT_EQ(get_app_folder(), "./QOA");
+    const wchar_t* old_profile = _wgetenv(L"USERPROFILE");
+    const std::wstring kept = old_profile ? old_profile : L"";
+    _wputenv_s(L"USERPROFILE", home_.c_str());
 #endif
-    EXPECT_TRUE(fs::is_directory(path("QOA")));
+    const std::string pdf = "data:application/pdf;base64,JVBERg==";
+    for (const char* start : {"um", "dois/tres"}) {
+        SCOPED_TRACE(start);
+        fs::create_directories(u8_path(path(start)));
+        fs::current_path(u8_path(path(start)));
+        EXPECT_EQ(get_app_folder(), path("QOA"));
+        CommandResult r = salvar_pdf_desktop("a.pdf", pdf);
+        EXPECT_EQ(r.text, path("QOA/a.pdf"));
+        // The page's history path: the lookup's answer, "QOA", a backslash, the name.
+        std::optional<std::string> docs = page_documents_dir();
+        ASSERT_TRUE(docs);
+        const std::string caminho = *docs + "QOA\\qoa_historico.json";
+        if (std::string_view(start) == "um") {
+            ASSERT_TRUE(salvar_historico_json(caminho, "[1]").ok);
+        }
+        CommandResult back = ler_arquivo(caminho);
+        EXPECT_TRUE(back.ok) << back.text;
+        EXPECT_EQ(back.text, "[1]");
+        EXPECT_FALSE(fs::exists(u8_path(path(start)) / "QOA"));
+    }
+    EXPECT_EQ(read(path("QOA/qoa_historico.json")), "[1]");
+    EXPECT_EQ(read(path("QOA/a.pdf")), "%PDF");
+#ifdef _WIN32
+    _wputenv_s(L"USERPROFILE", kept.c_str());
+#endif
 }
 
 TEST_F(Commands, HistoryCreatesMissingFoldersAndReadsBackExactly) {

@@ -163,8 +163,10 @@ TEST(Crash, TheReloadQuestionClosesWhenThePageGoes) {
         QWebEnginePage* page = w->page();
         QObject::connect(page, &QWebEnginePage::loadFinished, [&](bool ok) { loads += ok; });
         script.then("page loaded", [&] { return loads == 1; })
-            .then("reload asked during a test", [page] {
-                page->runJavaScript(QStringLiteral("isTestRunningConc = true;"));
+            .then("reload asked between two tests", [page] {
+                page->runJavaScript(QStringLiteral(
+                    "window.__marca = 1; document.getElementById('telaPainel').style.display = 'none';"
+                    " document.getElementById('testeConcentrada').style.display = 'block';"));
                 page->action(QWebEnginePage::Reload)->trigger();
                 return true;
             })
@@ -176,7 +178,7 @@ TEST(Crash, TheReloadQuestionClosesWhenThePageGoes) {
             })
             .then("page back", [&, page] {
                 if (loads <= loads_at_crash) return false;
-                fresh.ask(page, "isTestRunningConc");
+                fresh.ask(page, "window.__marca === undefined");
                 return true;
             })
             .then("fresh panel", [&, page] { return fresh.poll(page); })
@@ -188,5 +190,5 @@ TEST(Crash, TheReloadQuestionClosesWhenThePageGoes) {
         script.start();
     };
     EXPECT_EQ(run_app(seams), 7) << script.failed_step;
-    EXPECT_EQ(fresh.value.toMap().value("v"), QVariant(false));
+    EXPECT_EQ(fresh.value.toMap().value("v"), QVariant(true));
 }

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QWebEnginePage>
 
 #include <unistd.h>
@@ -241,5 +247,161 @@ TEST(HostDialogs, AnAnswerMeantForAReloadedPageDoesNotSettleTheNewPagesCall) {
     EXPECT_EQ(run_app(seams), 7) << script.failed_step;
     // The old document's save answers, a path for each, never reached the new call.
     EXPECT_FALSE(settled_by_old_answer);
+    EXPECT_EQ(confirmed.value.toMap().value("v"), QVariant(true));
+}
+
+namespace {
+
+const QString kClearQuestion = QString::fromUtf8(
+    "Tem certeza que deseja apagar todo o hist\u00f3rico?\n\nEsta a\u00e7\u00e3o n\u00e3o pode ser desfeita.");
+
+// Enter on the box that has the keyboard, as a stray key press of the operator.
+void press_enter(QMessageBox* box) {
+    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+}
+
+}  // namespace
+
+// The page asks before clearing the history with confirm(): Enter there keeps the
+// history ("Cancelar"). The host's own question (the finish button's) keeps OK as
+// its default.
+TEST(PageBoxes, EnterOnTheClearQuestionKeepsTheHistoryAndTheFinishQuestionKeepsItsDefault) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    PageValue cleared, finished;
+    QString clear_default;
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = app.window_by_label("main")->page();
+        script
+            .then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("clear question", [&, page] {
+                cleared.ask(page, QStringLiteral("new Promise((r) => setTimeout(() => r(confirm(%1)), 0))")
+                                      .arg(QString::fromUtf8(QJsonDocument(QJsonArray{kClearQuestion})
+                                                                 .toJson(QJsonDocument::Compact))
+                                               .mid(1)
+                                               .chopped(1)));
+                return true;
+            })
+            .then("Enter on it", [&] {
+                auto boxes = boxes_titled(QStringLiteral("QOA 2.3"));
+                if (boxes.size() != 1 || boxes[0]->text() != kClearQuestion) return false;
+                if (boxes[0]->defaultButton()) clear_default = boxes[0]->defaultButton()->text();
+                press_enter(boxes[0]);
+                return true;
+            })
+            .then("clear answered", [&, page] { return cleared.poll(page); })
+            .then("finish question", [&, page] {
+                finished.ask(page, "window.__NATIVO__.dialog.confirm('Deseja finalizar?')");
+                return true;
+            })
+            .then("Enter on it", [&] {
+                auto boxes = boxes_titled(QStringLiteral("QOA 2.3"));
+                if (boxes.size() != 1) return false;
+                press_enter(boxes[0]);
+                return true;
+            })
+            .then("finish answered", [&, page] {
+                if (!finished.poll(page)) return false;
+                QCoreApplication::exit(7);
+                return true;
+            });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step;
+    EXPECT_EQ(cleared.value.toMap().value("v"), QVariant(false));
+    EXPECT_EQ(clear_default, QStringLiteral("Cancelar"));
+    EXPECT_EQ(finished.value.toMap().value("v"), QVariant(true));
+}
+
+// A long path in an alert ("Backup: ..." with a long patient's name) wraps inside
+// the box, which stays on the screen; the text reads as the page wrote it.
+TEST(PageBoxes, ALongPathInAnAlertWrapsInsideTheBox) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    const QString path = QStringLiteral(
+        "/home/fernanda.oliveira/Documents/QOA/QOA2.3_FERNANDA_DE_OLIVEIRA_SANTOS_CARVALHO_MENDES_RIBEIRO_DA_"
+        "SILVA_PEREIRA_ALBUQUERQUE_MARANHAO_CAVALCANTI_202612170230.pdf");
+    const QString text = QStringLiteral("PDF salvo!\n\nBackup: ") + path;
+    QString shown;
+    QRect box_geometry, screen;
+    int label_width = 0, text_width = 0;
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = app.window_by_label("main")->page();
+        script
+            .then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("alert", [&, page] {
+                page->runJavaScript(QStringLiteral("setTimeout(() => alert('%1'), 0)").arg(
+                    QString(text).replace(QLatin1String("\n"), QLatin1String("\\n"))));
+                return true;
+            })
+            .then("box shown", [&, n = 0]() mutable {
+                auto boxes = boxes_titled(QStringLiteral("QOA 2.3"));
+                if (boxes.size() != 1) return false;
+                if (++n < 5) return false;  // laid out
+                QMessageBox* box = boxes[0];
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                if (!label) return false;
+                shown = written_text(box);
+                box_geometry = box->frameGeometry();
+                screen = box->screen()->availableGeometry();
+                label_width = label->width();
+                text_width = label->sizeHint().width();
+                box->button(QMessageBox::Ok)->click();
+                return true;
+            })
+            .then("end", [] {
+                QCoreApplication::exit(7);
+                return true;
+            });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step;
+    EXPECT_EQ(shown, text);
+    EXPECT_LE(box_geometry.width(), screen.width());
+    // The widest line the label needs fits the width it has.
+    EXPECT_GT(label_width, 0);
+    EXPECT_LE(text_width, label_width);
+}
+
+// A box or save dialog the page asks the host for while a test runs (the end of a
+// report started before it) waits for the test's end, then opens and answers.
+TEST(HostDialogs, ABoxAskedWhileATestRunsWaitsForItsEnd) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    PageValue confirmed;
+    bool shown_during_test = false;
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = app.window_by_label("main")->page();
+        script
+            .then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("asked while a test runs", [&, page] {
+                page->runJavaScript(QStringLiteral("isTestRunningSeletiva = true;"));
+                confirmed.ask(page, "window.__NATIVO__.dialog.confirm('Deseja finalizar?')");
+                return true;
+            })
+            .then("held while the test runs", [&, page, n = 0]() mutable {
+                if (!boxes_titled(QStringLiteral("QOA 2.3")).empty()) shown_during_test = true;
+                if (++n < 100) return false;  // 2 s
+                page->runJavaScript(QStringLiteral("isTestRunningSeletiva = false;"));
+                return true;
+            })
+            .then("shown once it ended", [] {
+                auto boxes = boxes_titled(QStringLiteral("QOA 2.3"));
+                if (boxes.size() != 1) return false;
+                boxes[0]->button(QMessageBox::Ok)->click();
+                return true;
+            })
+            .then("answered", [&, page] {
+                if (!confirmed.poll(page)) return false;
+                QCoreApplication::exit(7);
+                return true;
+            });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step;
+    EXPECT_FALSE(shown_during_test);
     EXPECT_EQ(confirmed.value.toMap().value("v"), QVariant(true));
 }

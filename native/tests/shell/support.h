@@ -97,6 +97,10 @@ inline std::vector<QMessageBox*> boxes_titled(const QString& title) {
     return found;
 }
 
+// A box's text as the page or the shell wrote it, without the invisible places
+// where its long words may wrap.
+inline QString written_text(const QMessageBox* box) { return box->text().remove(QChar(0x200B)); }
+
 inline QAbstractButton* button_labelled(QMessageBox* box, const QString& text) {
     for (QAbstractButton* b : box->buttons())
         if (b->text() == text) return b;

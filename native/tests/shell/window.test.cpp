@@ -80,7 +80,63 @@ TEST(Reload, F5CtrlRAndTheContextMenuReloadAtOnceWhenNoTestRuns) {
     EXPECT_TRUE(asked.empty());
 }
 
-TEST(Reload, DuringARunningTestAsksFirstAndOnlyRecarregarReloads) {
+// While a test runs the reload keys do nothing: no question covers the stimuli
+// or takes the patient's keyboard, and the page is not reloaded. The stop button
+// is how a running test is ended.
+TEST(Reload, WhileATestRunsF5CtrlRAndTheContextMenuDoNothing) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    int loads = 0;
+    std::vector<std::string> asked, reloaded;
+    seams.after_setup = [&](App& app) {
+        MainWindow* w = app.window_by_label("main");
+        QObject::connect(w->page(), &QWebEnginePage::loadFinished, [&loads] { ++loads; });
+        script.then("page loaded", [&] { return loads == 1; });
+        // Every flag on its own is a running test, met by each of the three ways.
+        for (size_t i = 0; i < std::size(kFlags); ++i) {
+            for (const auto& [key, press] : kReloadPresses) {
+                const char* flag = kFlags[i];
+                const std::string name = std::string(flag) + " / " + key;
+                auto settled = std::make_shared<PageValue>();
+                script
+                    .then(name, [w, flag, press = press, settled] {
+                        w->activateWindow();
+                        if (!w->isActiveWindow()) return false;
+                        set_flag(w->page(), flag, true);
+                        press(w);
+                        // Asked after the shell's own look at the page, so answered after it.
+                        settled->ask(w->page(), QStringLiteral("true"));
+                        return true;
+                    })
+                    .then(name + ": page looked at", [w, settled] { return settled->poll(w->page()); })
+                    .then(name + ": nothing", [&, w, flag, name, n = 0]() mutable {
+                        if (!boxes_titled(kBoxTitle).empty()) {
+                            asked.push_back(name);
+                            for (QMessageBox* b : boxes_titled(kBoxTitle)) b->close();
+                        }
+                        if (++n < 25) return false;  // time for a reload or a box that should not come
+                        if (loads != 1) reloaded.push_back(name);
+                        set_flag(w->page(), flag, false);
+                        return true;
+                    });
+            }
+        }
+        script.then("end", [] {
+            QCoreApplication::exit(7);
+            return true;
+        });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step << " (loads " << loads << ")";
+    EXPECT_EQ(asked, std::vector<std::string>{});
+    EXPECT_EQ(reloaded, std::vector<std::string>{});
+}
+
+// On a test screen with no test running the reload asks first, and only
+// "Recarregar" reloads; a stray Enter or space of the patient, Escape and
+// Cancelar keep the battery. A second F5 brings the open question forward.
+TEST(Reload, BetweenTestsAsksFirstAndOnlyRecarregarReloads) {
     TempHome home;
     Script script;
     StartupSeams seams;
@@ -105,19 +161,22 @@ TEST(Reload, DuringARunningTestAsksFirstAndOnlyRecarregarReloads) {
                  if (!boxes_titled(kBoxTitle).empty()) QTest::keyClick(f, Qt::Key_Space);
              }},
         };
-        script.then("page loaded", [&] { return loads == 1; });
-        // Every flag on its own is a running test; each answer but "Recarregar" keeps it.
-        for (size_t i = 0; i < std::size(kFlags); ++i) {
-            const char* flag = kFlags[i];
-            const auto [how, dismiss] = dismissals[i % std::size(dismissals)];
-            const auto [key, press] = kReloadPresses[i % std::size(kReloadPresses)];
-            const std::string name = std::string(flag) + " / " + key + " / " + how;
+        script.then("page loaded", [&] { return loads == 1; })
+            .then("a test screen shown", [w] {
+                w->page()->runJavaScript(QStringLiteral(
+                    "document.getElementById('telaPainel').style.display = 'none';"
+                    " document.getElementById('testeSeletiva').style.display = 'block';"));
+                return true;
+            });
+        for (size_t i = 0; i < std::size(kReloadPresses); ++i) {
+            const auto [how, dismiss] = dismissals[i];
+            const auto [key, press] = kReloadPresses[i];
+            const std::string name = std::string(key) + " / " + how;
             script
-                .then(name + ": reload asked for", [w, flag, press = press] {
+                .then(name + ": reload asked for", [w, press = press] {
                     // Shortcuts go to the active window; a closed question hands activation back.
                     w->activateWindow();
                     if (!w->isActiveWindow()) return false;
-                    set_flag(w->page(), flag, true);
                     press(w);
                     return true;
                 })
@@ -134,19 +193,17 @@ TEST(Reload, DuringARunningTestAsksFirstAndOnlyRecarregarReloads) {
                     dismiss(boxes_titled(kBoxTitle)[0]);
                     return true;
                 })
-                .then(name + ": question gone, page kept", [&, w, flag, name, n = 0]() mutable {
+                .then(name + ": question gone, page kept", [&, name, n = 0]() mutable {
                     if (!boxes_titled(kBoxTitle).empty()) return false;
                     if (++n < 15) return false;  // time for a reload that should not come
                     if (loads != 1) reloaded_without_consent.push_back(name);
-                    set_flag(w->page(), flag, false);
                     return true;
                 });
         }
         script
-            .then("F5 twice while running", [w] {
+            .then("F5 twice", [w] {
                 w->activateWindow();
                 if (!w->isActiveWindow()) return false;
-                set_flag(w->page(), "testeAtivoSustentada", true);
                 QTest::keyClick(key_target(w), Qt::Key_F5);
                 return true;
             })
@@ -176,26 +233,77 @@ TEST(Reload, DuringARunningTestAsksFirstAndOnlyRecarregarReloads) {
     };
     EXPECT_EQ(run_app(seams), 7) << script.failed_step << " (loads " << loads << ")";
     EXPECT_TRUE(reloaded_without_consent.empty()) << reloaded_without_consent.front();
-    EXPECT_EQ(texts, std::vector<std::string>(std::size(kFlags), kReloadText));
+    EXPECT_EQ(texts, std::vector<std::string>(std::size(kReloadPresses), kReloadBetweenTestsText));
     EXPECT_EQ(labels, (QStringList{"Recarregar", "Cancelar"}));
     EXPECT_EQ(default_label, "Cancelar");
     EXPECT_EQ(questions_after_repeat, 1);
 }
 
+// A question asked between tests goes by itself, as Cancelar, once a test runs
+// under it (a countdown that ended, a start pressed meanwhile): the board and the
+// keyboard are the test's. Nothing is reloaded.
+TEST(Reload, AQuestionOpenWhenATestStartsGoesAndTheKeyboardGoesBackToTheWindow) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    int loads = 0;
+    bool keyboard_back = false;
+    seams.after_setup = [&](App& app) {
+        MainWindow* w = app.window_by_label("main");
+        QObject::connect(w->page(), &QWebEnginePage::loadFinished, [&loads] { ++loads; });
+        script.then("page loaded", [&] { return loads == 1; })
+            .then("F5 on sustentada's screen before its countdown ends", [w] {
+                w->activateWindow();
+                if (!w->isActiveWindow()) return false;
+                w->page()->runJavaScript(QStringLiteral(
+                    "document.getElementById('telaPainel').style.display = 'none';"
+                    " document.getElementById('testeSustentada').style.display = 'block';"));
+                QTest::keyClick(key_target(w), Qt::Key_F5);
+                return true;
+            })
+            .then("question", [] {
+                auto boxes = boxes_titled(kBoxTitle);
+                if (boxes.size() != 1) return false;
+                boxes[0]->activateWindow();
+                return boxes[0]->isActiveWindow();
+            })
+            .then("the test starts", [w] {
+                set_flag(w->page(), "testeAtivoSustentada", true);
+                return true;
+            })
+            .then("question gone", [] { return boxes_titled(kBoxTitle).empty(); })
+            .then("keyboard back, page kept", [&, w, n = 0]() mutable {
+                if (w->isActiveWindow()) keyboard_back = true;
+                return ++n >= 15;
+            })
+            .then("end", [] {
+                QCoreApplication::exit(7);
+                return true;
+            });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step << " (loads " << loads << ")";
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(keyboard_back);
+}
+
 // Which question a reload meets, one row per state of the battery. Between two
 // tests or after the last (a test screen shown, no flag set: instructions, a
 // countdown, the closing card) the stored results are at stake but no test runs;
-// a page too busy to answer may be running one; the panel reloads at once.
+// a page too busy to answer may be running one; a running test is not asked
+// about; the panel reloads at once.
 TEST(Reload, TheQuestionSaysWhatAReloadWouldLoseAndThePanelIsNotAsked) {
+    static const char* const kNothing = "nothing";
     struct Row {
         const char* name;
         const char* screen;
         const char* page_state;  // run on the shown screen before F5
-        const char* question;    // nullptr: reloaded at once
+        const char* question;    // nullptr: reloaded at once; kNothing: neither asked nor reloaded
     };
     static const Row rows[] = {
-        {"a running test on its screen", "testeDividida", "isTesteDivididaRunning = true;", kReloadText},
-        {"a test screen between two tests", "testeSeletiva", "", kReloadBetweenTestsText},
+        {"a running test on its screen", "testeDividida", "isTesteDivididaRunning = true;", kNothing},
+        {"a test screen between two tests", "testeSeletiva", "isTesteDivididaRunning = false;",
+         kReloadBetweenTestsText},
         {"after the last test", "testeSustentada", "testeAtivoSustentada = false;", kReloadBetweenTestsText},
         // Longer than the shell waits for an answer.
         {"a test screen, the page too busy to answer", "testeSeletiva",
@@ -214,7 +322,10 @@ TEST(Reload, TheQuestionSaysWhatAReloadWouldLoseAndThePanelIsNotAsked) {
         script.then("page loaded", [&] { return loads == 1; });
         for (const Row& row : rows) {
             const std::string name = row.name;
-            wanted.push_back(name + ": " + (row.question ? row.question : "reloaded at once"));
+            const std::string outcome = row.question == kNothing ? "nothing"
+                                        : row.question          ? row.question
+                                                                : "reloaded at once";
+            wanted.push_back(name + ": " + outcome);
             script
                 .then(name + ": F5", [w, &row] {
                     if (!boxes_titled(kBoxTitle).empty()) return false;
@@ -227,15 +338,19 @@ TEST(Reload, TheQuestionSaysWhatAReloadWouldLoseAndThePanelIsNotAsked) {
                     QTest::keyClick(key_target(w), Qt::Key_F5);
                     return true;
                 })
-                .then(name + ": question or reload", [&, w, name] {
+                .then(name + ": question or reload", [&, w, name, n = 0]() mutable {
                     auto boxes = boxes_titled(kBoxTitle);
                     if (boxes.size() == 1) {
                         asked.push_back(name + ": " + boxes[0]->text().toStdString());
                         button_labelled(boxes[0], QStringLiteral("Cancelar"))->click();
-                        for (const char* flag : kFlags) set_flag(w->page(), flag, false);
                         return true;
                     }
-                    if (loads == 1) return false;
+                    if (loads == 1) {
+                        // Well past the shell's wait for the page's answer (and the busy page's 1.6 s).
+                        if (++n < 150) return false;
+                        asked.push_back(name + ": nothing");
+                        return true;
+                    }
                     asked.push_back(name + ": reloaded at once");
                     return true;
                 })
@@ -283,7 +398,7 @@ TEST(DownloadNotice, NamesTheFileAndItsFolderAndWaitsForARunningTestToEnd) {
         auto take_notice = [&] {
             auto boxes = boxes_titled(kBoxTitle);
             if (boxes.size() != 1) return false;
-            notices << boxes[0]->text();
+            notices << written_text(boxes[0]);
             icon = boxes[0]->icon();
             boxes[0]->button(QMessageBox::Ok)->click();
             return true;
@@ -350,7 +465,7 @@ TEST(DownloadNotice, AFailedDownloadSaysSo) {
             .then("notice", [&] {
                 auto boxes = boxes_titled(kBoxTitle);
                 if (boxes.size() != 1) return false;
-                notice = boxes[0]->text();
+                notice = written_text(boxes[0]);
                 icon = boxes[0]->icon();
                 QCoreApplication::exit(7);
                 return true;

@@ -64,9 +64,14 @@ TEST_F(WindowsFolders, AMissingFolderIsNotAvailable) {
 
     point(L"Personal", (home_ / "Sumiu").wstring());
     EXPECT_EQ(documents_dir(), std::nullopt);
-    // The application folder then falls back on the working directory.
-    EXPECT_EQ(get_app_folder(), R"(.\QOA)");
+    // The application folder then falls back on the user's profile folder.
+    const wchar_t* profile = _wgetenv(L"USERPROFILE");
+    const std::wstring kept = profile ? profile : L"";
+    _wputenv_s(L"USERPROFILE", home_.c_str());
+    EXPECT_EQ(get_app_folder(), path_text(home_ / "QOA"));
+    EXPECT_EQ(page_documents_dir(), path_text(home_) + "\\");
     EXPECT_TRUE(fs::is_directory(home_ / "QOA"));
+    _wputenv_s(L"USERPROFILE", kept.c_str());
     EXPECT_FALSE(fs::exists(home_ / "Sumiu"));  // the lookup makes nothing
 }
 

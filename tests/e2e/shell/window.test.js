@@ -1,5 +1,6 @@
 // The window as the user meets it, on a private X display with real key
-// presses: F5 and Ctrl+R reload (asking first while a test runs), a download
+// presses: F5 and Ctrl+R reload (asking first on a test screen, doing nothing
+// while a test runs), the history's clear question keeps it on Enter, a download
 // ends with a notice, and a second start only brings the window forward.
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -31,7 +32,7 @@ xtest.describe('reload', () => {
     }
   });
 
-  xtest('during a running test F5 asks first; Cancelar keeps the test, Recarregar reloads', async ({ launchOnX, x }) => {
+  xtest('while a test runs F5 and Ctrl+R do nothing; between tests they ask, Cancelar first', async ({ launchOnX, x }) => {
     const app = await launchOnX();
     const { page } = app;
     await fillPatientForm(page, { nome: 'Ana', dataNascimento: '1990-05-15' });
@@ -39,18 +40,31 @@ xtest.describe('reload', () => {
     await pressButton(page, 'Iniciar Teste de Atenção Concentrada');
     await expect.poll(() => page.evaluate(() => isTestRunningConc)).toBe(true);
     await mark(page);
+    const main = (await x.windows()).find((w) => w.title === MAIN_TITLE);
 
-    // A stray Enter in the question is its default answer, Cancelar.
+    // No box over the stimuli, the keyboard stays the test's, the page stays.
+    for (const key of ['F5', 'ctrl+r']) {
+      await x.activate(main.id);
+      await x.key(key);
+      await page.waitForTimeout(2000);  // well past the shell's look at the page
+      expect(await boxes(x), key).toEqual([]);
+      expect(await marked(page), key).toBe(true);
+      expect(await page.evaluate(() => isTestRunningConc), key).toBe(true);
+    }
+
+    // Stopped, the test screen stays between two tests: now F5 asks, and a stray
+    // Enter in the question is its default answer, Cancelar.
+    await page.evaluate(() => pararTeste());
+    await expect.poll(() => page.evaluate(() => isTestRunningConc)).toBe(false);
+    await x.activate(main.id);
     await x.key('F5');
     const question = await x.waitForWindow(BOX_TITLE);
     await x.activate(question.id);  // what a window manager does with a new dialog
     await x.key('Return');
     await expect.poll(async () => (await boxes(x)).length).toBe(0);
     expect(await marked(page)).toBe(true);
-    expect(await page.evaluate(() => isTestRunningConc)).toBe(true);
 
     // Recarregar, reached from the keyboard, reloads.
-    const main = (await x.windows()).find((w) => w.title === MAIN_TITLE);
     await x.activate(main.id);
     await x.key('F5');
     const again = await x.waitForWindow(BOX_TITLE);
@@ -59,6 +73,29 @@ xtest.describe('reload', () => {
     await expect.poll(() => marked(page).catch(() => true)).toBe(false);
     await expect.poll(() => panelShown(page)).toBe(true);
   });
+});
+
+xtest('Enter on the question of "Limpar Histórico" keeps the history', async ({ launchOnX, x }, testInfo) => {
+  const home = testInfo.outputPath('home');
+  const history = path.join(home, 'DocumentsQOA', 'qoa_historico.json');
+  fs.mkdirSync(path.dirname(history), { recursive: true });
+  const text = JSON.stringify([{
+    id: 'P1A2B3C', nome: 'Maria Teste', data: '16/12/2026',
+    concentrada: { acertos: 26, erros: 1, omissoes: 3, taxaAcerto: 86.7, tempoMedio: 485.4 },
+    seletiva: null, dividida: null, alternada: null, sustentada: null,
+  }], null, 2);
+  fs.writeFileSync(history, text);
+  const app = await launchOnX({ home });
+  await expect(app.page.locator('#painelContador')).toHaveText('1 paciente(s) testado(s)');
+  // The page waits on the question until it is answered.
+  const pressed = pressButton(app.page, '🗑️ Limpar Histórico');
+  const question = await x.waitForWindow(BOX_TITLE);
+  await x.activate(question.id);
+  await x.key('Return');
+  await pressed;
+  await expect.poll(async () => (await boxes(x)).length).toBe(0);
+  await expect(app.page.locator('#painelContador')).toHaveText('1 paciente(s) testado(s)');
+  expect(fs.readFileSync(history, 'utf8')).toBe(text);
 });
 
 xtest('an Excel export ends with a notice, and a repeat lands beside it as "(1)"', async ({ launchOnX, x }, testInfo) => {

@@ -31,6 +31,7 @@
 //   ownGroup   start it in a process group of its own (app.pid is the group's
 //              id), as a desktop session does, so a test can signal the whole group
 //   home       reuse this home folder instead of a new one
+//   cwd        the folder the program is started from (default: the home)
 //
 // Native message boxes (alerts, questions, the save dialog) cannot be answered
 // over the protocol: call `await app.answerBoxes({ confirm: true, save: path })`
@@ -79,7 +80,8 @@ async function start(state) {
   const env = qoaEnv(state.home, port, state.options.env);
   state.env = env;
   const proc = spawn(QOA, [], {
-    cwd: state.home, env, stdio: ['ignore', 'ignore', 'pipe'], detached: Boolean(state.options.ownGroup),
+    cwd: state.options.cwd || state.home, env, stdio: ['ignore', 'ignore', 'pipe'],
+    detached: Boolean(state.options.ownGroup),
   });
   state.stderrText = '';
   proc.stderr.on('data', (d) => { state.stderrText += d.toString(); });
