@@ -56,6 +56,8 @@ xtest.describe('reload', () => {
     // Enter in the question is its default answer, Cancelar.
     await page.evaluate(() => pararTeste());
     await expect.poll(() => page.evaluate(() => isTestRunningConc)).toBe(false);
+    // Settled first: the stopped test makes its own "Próximo Teste" 4 s after the stop.
+    await page.waitForTimeout(5000);
     await x.activate(main.id);
     await x.key('F5');
     const question = await x.waitForWindow(BOX_TITLE);
