@@ -264,22 +264,27 @@ function classificarTaxaRelatorio(taxa) {
 
 function corStatusRelatorio(status) {
     if (status === 'BYPASSADO') return '#ff9800';
-    if (status === 'PARADO' || status === 'ABANDONADO') return '#f44336';
+    if (status === 'PARADO' || status === 'ABANDONADO' || status === ROTULO_INTERROMPIDO) return '#f44336';
     return '#2e7d32';
 }
 
+// O status impresso: o gravado, exceto o "CONCLUÍDO" que o fim do teste grava depois de
+// uma parada ou de um pulo, que não é uma aplicação completa.
+function statusImpressoRelatorio(r) {
+    var status = r.statusTeste ? textoRelatorio(r.statusTeste) : 'CONCLUÍDO';
+    if (r.interrompido === true && status !== 'PARADO' && status !== 'ABANDONADO' && status !== 'BYPASSADO') {
+        return ROTULO_INTERROMPIDO;
+    }
+    return status;
+}
+
+var COR_NAO_APLICADO_RELATORIO = '#999999';
+var COR_INTERROMPIDO_RELATORIO = '#f44336';
+
 // Índice de uma rede atencional, no PDF e no pedido à IA: média das taxas dos
-// registros presentes (qualquer status; taxa ausente conta 0); null sem registro.
+// testes da rede que foram aplicados (taxa ausente conta 0); null sem nenhum.
 function indiceRedeAtencional(resultados, chaves) {
-    var taxas = [];
-    chaves.forEach(function (chave) {
-        var r = registroRelatorio(resultados, chave);
-        if (r) taxas.push(numeroRelatorio(r.taxaAcerto));
-    });
-    if (!taxas.length) return null;
-    var soma = 0;
-    taxas.forEach(function (t) { soma += t; });
-    return soma / taxas.length;
+    return indiceRedeAplicada(resultados, chaves, function (r) { return numeroRelatorio(r.taxaAcerto); });
 }
 
 var CHAVES_REDE_ORIENTACAO = ['concentrada', 'seletiva'];
@@ -315,6 +320,48 @@ function corRedeRelatorio(indice) {
     if (indice >= 70) return '#2e7d32';
     if (indice >= 50) return '#ff9800';
     return '#dc3545';
+}
+
+// As contagens brutas que um teste interrompido mostra, linha a linha: [rótulo, campo, unidade].
+// Só os campos que o registro traz; nada de taxa, tempo médio ou índice derivado.
+// A sustentada não mostra omissões nem total de alvos: o fim dela os conta sobre todos os
+// alvos planejados, inclusive os que não chegaram a aparecer.
+var CONTAGENS_INTERROMPIDO_RELATORIO = {
+    concentrada: [[['Acertos', 'acertos'], ['Erros', 'erros'], ['Omissões', 'omissoes']],
+        [['Tentativas feitas', 'totalTentativas']]],
+    seletiva: [[['Acertos', 'acertos'], ['Erros', 'erros'], ['Omissões', 'omissoes']],
+        [['Leões apresentados', 'totalLeoes'], ['Duração', 'duracaoTeste', 's']]],
+    dividida: [[['Acertos Visuais', 'acertosVisuais'], ['Erros Visuais', 'errosVisuais'], ['Omissões Visuais', 'omissoesVisuais']],
+        [['Acertos Auditivos', 'acertosAuditivos'], ['Erros Auditivos', 'errosAuditivos'], ['Omissões Auditivas', 'omissoesAuditivas']],
+        [['Duração', 'duracaoTeste', 's']]],
+    alternada: [[['Acertos', 'acertos'], ['Erros', 'erros'], ['Omissões', 'omissoes']]],
+    sustentada: [[['Acertos', 'acertos'], ['Erros', 'erros']], [['Duração', 'duracaoTeste', 's']],
+        [['Negligências', 'negligencias'], ['Impulsividade', 'impulsividade']]]
+};
+
+var TEXTO_NAO_APLICADO_RELATORIO = 'Teste não aplicado: a tela foi pulada sem que o teste começasse; não há resultado medido.';
+var TEXTO_INTERROMPIDO_RELATORIO = 'Teste interrompido pelo operador antes do fim: contagens brutas até a interrupção, sem taxa, classificação ou índice.';
+
+function linhasInterrompidoRelatorio(chave, r) {
+    var linhas = [TEXTO_INTERROMPIDO_RELATORIO];
+    (CONTAGENS_INTERROMPIDO_RELATORIO[chave] || []).forEach(function (grupo) {
+        var partes = grupo.filter(function (c) {
+            return r[c[1]] !== undefined && r[c[1]] !== null && r[c[1]] !== '';
+        }).map(function (c) {
+            return c[0] + ': ' + textoRelatorio(r[c[1]]) + (c[2] || '');
+        });
+        if (partes.length) linhas.push(partes.join(' | '));
+    });
+    return linhas;
+}
+
+// As linhas do bloco de um teste: as de uma aplicação completa, ou o aviso de que o teste
+// não foi aplicado, ou as contagens brutas de uma aplicação interrompida.
+function linhasBlocoRelatorio(chave, r) {
+    var situacao = situacaoAplicacao(r);
+    if (situacao === SITUACAO_NAO_APLICADO) return [TEXTO_NAO_APLICADO_RELATORIO];
+    if (situacao === SITUACAO_INTERROMPIDO) return linhasInterrompidoRelatorio(chave, r);
+    return linhasTesteRelatorio(chave, r);
 }
 
 function linhasTesteRelatorio(chave, r) {
@@ -407,17 +454,25 @@ function tabelaResumoRelatorio(resultados, historico) {
             corpo.push([nome, '—', '—', '—', { text: 'NÃO REALIZADO', color: '#999999' }]);
             return;
         }
-        var taxa = numeroRelatorio(r.taxaAcerto);
-        var tempo = numeroRelatorio(r.tempoMedio);
-        var status = r.statusTeste ? textoRelatorio(r.statusTeste) : 'CONCLUÍDO';
+        var status = statusImpressoRelatorio(r);
         var execucoes = historico[chave];
         var textoStatus = Array.isArray(execucoes) && execucoes.length > 0 ? 'REFEITO (' + status + ')' : status;
+        var celulaStatus = { text: textoStatus, bold: true, color: corStatusRelatorio(status) };
+        var situacao = situacaoAplicacao(r);
+        if (situacao !== SITUACAO_APLICADO) {
+            // Sem medida: nem taxa, nem tempo, nem classificação; só o que houve com o teste.
+            var cor = situacao === SITUACAO_NAO_APLICADO ? COR_NAO_APLICADO_RELATORIO : COR_INTERROMPIDO_RELATORIO;
+            corpo.push([nome, '—', '—', { text: rotuloSituacao(r), color: cor }, celulaStatus]);
+            return;
+        }
+        var taxa = numeroRelatorio(r.taxaAcerto);
+        var tempo = numeroRelatorio(r.tempoMedio);
         corpo.push([
             nome,
             textoArredondado(taxa, 1) + '%',
             textoArredondado(tempo, 0) + 'ms',
             classificarTaxaRelatorio(taxa),
-            { text: textoStatus, bold: true, color: corStatusRelatorio(status) }
+            celulaStatus
         ]);
     });
     return {
@@ -486,7 +541,9 @@ function secaoLaudoRelatorio(laudoIA) {
     return itens;
 }
 
-function secaoObservadoraRelatorio() {
+// Sem nenhum teste aplicado não há o que sustente uma sugestão diagnóstica: a seção
+// mostra só os alertas.
+function secaoObservadoraRelatorio(resultados) {
     if (typeof obterRelatorioIA !== 'function') return [];
     var rel = obterRelatorioIA();
     if (!rel || !Array.isArray(rel.alertas) || rel.alertas.length === 0) return [];
@@ -501,15 +558,24 @@ function secaoObservadoraRelatorio() {
     entradas.sort(function (a, b) {
         return (numeroRelatorio(b.valor) - numeroRelatorio(a.valor)) || (a.ordem - b.ordem);
     });
-    return [
+    var itens = [
         { text: 'ANÁLISE DA IA OBSERVADORA', style: 'sectionHeader', margin: [0, 20, 0, 10] },
         { text: 'Confiabilidade: ' + textoRelatorio(rel.confianca) + '% | Testes analisados: ' + textoRelatorio(rel.testesAnalisados), style: 'subtitle', margin: [0, 0, 0, 10] },
         { text: 'Alertas Detectados:', style: 'testTitle', margin: [0, 0, 0, 5] },
-        { ul: alertas, margin: [0, 0, 0, 10] },
+        { ul: alertas, margin: [0, 0, 0, 10] }
+    ];
+    if (!algumTesteAplicado(resultados, ORDEM_TESTES_RELATORIO)) return itens;
+    return itens.concat([
         { text: 'Diagnóstico Sugerido: ' + textoRelatorio(rel.diagnosticoSugerido), style: 'testTitle', margin: [0, 10, 0, 5] },
         { text: 'Probabilidades Diagnósticas:', style: 'testTitle', margin: [0, 10, 0, 5] },
         { ul: entradas.map(function (e) { return e.chave + ': ' + textoRelatorio(e.valor) + '%'; }), margin: [0, 0, 0, 15] }
-    ];
+    ]);
+}
+
+var MOTIVOS_SEM_MEDIDA_RELATORIO = ['BYPASSADO', 'PARADO', 'ABANDONADO'];
+
+function execucaoFoiMedidaRelatorio(entrada) {
+    return MOTIVOS_SEM_MEDIDA_RELATORIO.indexOf(entrada.motivo) === -1 && testeFoiAplicado(entrada.dados);
 }
 
 function secaoExecucoesRelatorio(historico) {
@@ -525,7 +591,8 @@ function secaoExecucoesRelatorio(historico) {
                 e = e || {};
                 var linha = 'Execução #' + textoRelatorio(e.execucao) + ': ' + textoRelatorio(e.motivo) +
                     ' (' + textoRelatorio(e.timestamp) + ')';
-                if (e.dados && typeof e.dados === 'object' && 'taxaAcerto' in e.dados) {
+                // A taxa só de uma aplicação completa; a de um registro pulado ou parcial não é medida.
+                if (e.dados && typeof e.dados === 'object' && 'taxaAcerto' in e.dados && execucaoFoiMedidaRelatorio(e)) {
                     linha += ' - Taxa: ' + textoArredondado(e.dados.taxaAcerto, 1) + '%';
                 }
                 return linha;
@@ -638,11 +705,13 @@ function montarDocumentoRelatorio(resultados, laudoIA) {
     content.push(tabelaResumoRelatorio(res, historico));
     testesRealizadosRelatorio(res).forEach(function (chave) {
         var r = registroRelatorio(res, chave) || {};
-        content.push({ text: TITULOS_TESTES_RELATORIO[chave] || String(chave).toUpperCase(), style: 'testTitle', margin: [0, 8, 0, 3] });
-        content.push({ ul: linhasTesteRelatorio(chave, r), margin: [0, 0, 0, 5] });
+        var titulo = TITULOS_TESTES_RELATORIO[chave] || String(chave).toUpperCase();
+        var rotulo = rotuloSituacao(r);
+        content.push({ text: rotulo ? titulo + ' — ' + rotulo : titulo, style: 'testTitle', margin: [0, 8, 0, 3] });
+        content.push({ ul: linhasBlocoRelatorio(chave, r), margin: [0, 0, 0, 5] });
     });
     content = content.concat(secaoRedesRelatorio(res), secaoLaudoRelatorio(laudoIA),
-        secaoObservadoraRelatorio(), secaoExecucoesRelatorio(historico));
+        secaoObservadoraRelatorio(res), secaoExecucoesRelatorio(historico));
     content.push(
         { text: 'REFERÊNCIAS BIBLIOGRÁFICAS', style: 'sectionHeader' },
         { text: textoJustificadoRelatorio(REFERENCIAS_RELATORIO.join('\n\n')), fontSize: 8, alignment: 'justify' }
@@ -701,14 +770,20 @@ function gerarGraficoPerformance(testesRealizados, resultados) {
         var grafico;
         try {
             var res = resultados || {};
+            // Um teste sem medida fica sem barra, com o que houve com ele sob o nome.
             var valores = testesRealizados.map(function (chave) {
                 var r = registroRelatorio(res, chave);
-                return r ? numeroRelatorio(r.taxaAcerto) : 0;
+                if (!testeFoiAplicado(r)) return null;
+                return numeroRelatorio(r.taxaAcerto);
+            });
+            var rotulos = testesRealizados.map(function (chave) {
+                var rotulo = rotuloSituacao(registroRelatorio(res, chave));
+                return rotulo ? [nomeTesteRelatorio(chave), rotulo] : nomeTesteRelatorio(chave);
             });
             grafico = new Chart(canvas, {
                 type: 'bar',
                 data: {
-                    labels: testesRealizados.map(nomeTesteRelatorio),
+                    labels: rotulos,
                     datasets: [{
                         label: 'Taxa de Acerto (%)',
                         data: valores,
@@ -944,6 +1019,10 @@ function gerarPDFEmergencia() {
     ]];
     testesRealizados.forEach(function (chave) {
         var r = registroRelatorio(resultados, chave) || {};
+        if (!testeFoiAplicado(r)) {
+            corpo.push([nomeTesteRelatorio(chave), rotuloSituacao(r), '—']);
+            return;
+        }
         corpo.push([nomeTesteRelatorio(chave), textoArredondado(r.taxaAcerto, 1) + '%', textoArredondado(r.tempoMedio, 0) + 'ms']);
     });
     var docDefinition = {

@@ -100,7 +100,7 @@
 //                                          `espacamento` uma da outra
 //
 // Os cinco testes
-//   TestesComum.TESTES                   -> [{ chave, tela, botaoInicio, quadro, flag, parar,
+//   TestesComum.TESTES                   -> [{ chave, tela, botaoInicio, quadro, flag, parar, paradaFinal,
 //                                          estado(), pontuacao(estado), registroParcial(motivo,
 //                                          mesmoSemProgresso) }] na ordem da bateria (flag e
 //                                          parar: nomes de globais)
@@ -110,6 +110,10 @@
 //   TestesComum.registroParcial(chave, motivo, mesmoSemProgresso) -> { registro, contagem } | null
 //   TestesComum.descartarExecucao(tela)  -> a execução em curso naquela tela deixa de valer:
 //                                          seus timers e teclas param, e um fim tardio não vem
+//   TestesComum.marcarInterrupcao(tela)  -> os botões de controle pararam a execução em curso
+//                                          naquela tela (ciclo.interrompido até o próximo início)
+//   TestesComum.anotarInterrupcao(registro, interrompida) -> o registro, com `interrompido: true`
+//                                          no fim quando a execução foi interrompida
 //
 // Ciclo de vida de uma execução (timers e teclas que morrem com a tela)
 //   var ciclo = TestesComum.criarCiclo(idTela, aoAbandonar)
@@ -132,6 +136,7 @@
 //     ciclo.encerrar()           para todos os timers e ouvintes da execução (sem aoAbandonar)
 //     ciclo.ativo                true entre iniciar() e encerrar()/abandono
 //     ciclo.abandonado           true depois de um abandono
+//     ciclo.interrompido         true depois de marcarInterrupcao (parar, pular, voltar), até iniciar()
 //     ciclo.telaVisivel()        a tela do teste está renderizada
 // Timers que devem sobreviver ao fim do teste (ex.: o botão "Próximo Teste" 4 s depois)
 // usam o setTimeout da janela, não o do ciclo.
@@ -439,8 +444,9 @@ var TestesComum = (function () {
             flag: 'isTestRunningConc', parar: 'pararTesteConcentrada' },
         { chave: 'seletiva', tela: 'testeSeletiva', botaoInicio: 'startSeletiva', quadro: 'quadroSeletiva',
             flag: 'isTestRunningSeletiva', parar: 'pararTesteSeletiva' },
+        // parada definitiva: depois dela o teste não grava nada seu
         { chave: 'dividida', tela: 'testeDividida', botaoInicio: 'iniciarDividida', quadro: 'quadroDividida',
-            flag: 'isTesteDivididaRunning', parar: 'pararTesteDividida' },
+            flag: 'isTesteDivididaRunning', parar: 'pararTesteDividida', paradaFinal: true },
         // sem função de parada: quem para limpa a flag, e o próximo par encerra o teste
         { chave: 'alternada', tela: 'paginaTesteAlternado', botaoInicio: 'iniciarAlternado', quadro: 'quadroAlternado',
             flag: 'testeAtivoAlternada', parar: null },
@@ -655,6 +661,20 @@ var TestesComum = (function () {
         if (ciclo && ciclo.ativo) ciclo.encerrar();
     }
 
+    // O operador parou, pulou ou voltou durante a execução em curso naquela tela: o fim
+    // que o teste ainda grava depois disso não é uma aplicação completa.
+    function marcarInterrupcao(tela) {
+        var ciclo = ciclosPorTela[tela];
+        if (ciclo && ciclo.ativo) ciclo.interrompido = true;
+    }
+
+    // O registro do próprio fim do teste leva `interrompido: true` quando a execução foi
+    // interrompida; um registro de uma aplicação completa fica como sempre foi.
+    function anotarInterrupcao(registro, interrompida) {
+        if (interrompida) registro.interrompido = true;
+        return registro;
+    }
+
     function criarCiclo(idTela, aoAbandonar) {
         var timeouts = new Set();
         var intervals = new Set();
@@ -666,6 +686,7 @@ var TestesComum = (function () {
         var ciclo = {
             ativo: false,
             abandonado: false,
+            interrompido: false,
             telaVisivel: function () { return renderizada(document.getElementById(idTela)); },
             iniciar: iniciar,
             comecarEstimulos: comecarEstimulos,
@@ -718,6 +739,7 @@ var TestesComum = (function () {
             encerrar();
             ciclo.ativo = true;
             ciclo.abandonado = false;
+            ciclo.interrompido = false;
             emEstimulos = false;
             soltas = {};
             // Na captura da janela: nenhum ouvinte da página tira o keyup do caminho antes.
@@ -823,5 +845,7 @@ var TestesComum = (function () {
         estadoAtual: estadoAtual,
         registroParcial: registroParcial,
         descartarExecucao: descartarExecucao,
+        marcarInterrupcao: marcarInterrupcao,
+        anotarInterrupcao: anotarInterrupcao,
     };
 })();
