@@ -577,13 +577,15 @@ function _media(valores) {
     return soma / valores.length;
 }
 
-// Índices das redes de atenção de uma entrada; null quando não há registro.
+// Índices das redes de atenção de uma entrada, só com os testes aplicados até o
+// fim: uma marca "BYPASSADO" ou um teste interrompido não é medida e não entra
+// na média. null quando a rede não tem nenhum teste aplicado.
 function _indicesRede(entrada) {
     function taxas(chaves) {
         var lista = [];
         for (var i = 0; i < chaves.length; i++) {
             var t = entrada[chaves[i]];
-            if (_eRegistro(t)) lista.push(_comoNumero(_taxaBruta(t)));
+            if (_eRegistro(t) && testeFoiAplicado(t)) lista.push(_comoNumero(_taxaBruta(t)));
         }
         return lista;
     }
@@ -597,6 +599,43 @@ function _indicesRede(entrada) {
     };
 }
 
+// Contagens brutas de um teste interrompido, como o registro as tem: a dividida
+// guarda as suas por canal (e o parcial dela só os acertos).
+var _CONTAGENS_BRUTAS = [
+    ['Acertos', ['acertos', 'totalAcertos'], ['acertosVisuais', 'acertosAuditivos']],
+    ['Erros', ['erros'], ['errosVisuais', 'errosAuditivos']],
+    ['Omissões', ['omissoes'], ['omissoesVisuais', 'omissoesAuditivas']],
+];
+
+function _numeroGuardado(valor) {
+    return typeof valor === 'number' && isFinite(valor);
+}
+
+function _contagemBruta(teste, campos, partes) {
+    for (var i = 0; i < campos.length; i++) {
+        if (_numeroGuardado(teste[campos[i]])) return teste[campos[i]];
+    }
+    var soma = 0;
+    var achou = false;
+    for (var j = 0; j < partes.length; j++) {
+        if (_numeroGuardado(teste[partes[j]])) {
+            soma += teste[partes[j]];
+            achou = true;
+        }
+    }
+    return achou ? soma : null;
+}
+
+function _textoContagensBrutas(teste) {
+    var partes = [];
+    for (var i = 0; i < _CONTAGENS_BRUTAS.length; i++) {
+        var c = _CONTAGENS_BRUTAS[i];
+        var valor = _contagemBruta(teste, c[1], c[2]);
+        if (valor !== null) partes.push(c[0] + ': ' + valor);
+    }
+    return partes.join(' | ');
+}
+
 function formatarStatus(teste) {
     var celula = document.createElement('span');
     if (!_eRegistro(teste)) {
@@ -604,9 +643,24 @@ function formatarStatus(teste) {
         celula.style.color = '#999';
         return celula;
     }
-    var taxa = _comoNumero(_taxaBruta(teste));
     var status = _texto(_statusDe(teste));
-    var icone = status === 'CONCLUÍDO' ? '✅' : (status === 'BYPASSADO' ? '⏭️' : '🛑');
+    // Sem medida não há taxa a mostrar: a célula diz o que houve, em cinza.
+    var situacao = situacaoAplicacao(teste);
+    if (situacao === SITUACAO_NAO_APLICADO) {
+        celula.textContent = ROTULO_NAO_APLICADO + '⏭️';
+        celula.style.color = '#999';
+        celula.title = status;
+        return celula;
+    }
+    if (situacao === SITUACAO_INTERROMPIDO) {
+        var contagens = _textoContagensBrutas(teste);
+        celula.textContent = ROTULO_INTERROMPIDO + '🛑';
+        celula.style.color = '#999';
+        celula.title = status + (contagens ? ' - ' + contagens : '');
+        return celula;
+    }
+    var taxa = _comoNumero(_taxaBruta(teste));
+    var icone = status === 'CONCLUÍDO' ? '✅' : '🛑';
     var tempo = _tempoBruto(teste);
     var tempoTexto = typeof tempo === 'number' ? String(Math.round(tempo)) : _texto(tempo);
     celula.textContent = Math.round(taxa) + '%' + icone;
@@ -941,6 +995,18 @@ function _umaDecimal(valor) {
     return typeof textoArredondado === 'function' ? textoArredondado(valor, 1) : valor.toFixed(1);
 }
 
+// O status como guardado. Um registro que o próprio fim do teste gravou depois
+// de uma parada ou de um pulo diz "CONCLUÍDO"; a planilha o marca como
+// interrompido, para a taxa ao lado não passar por medida completa.
+function _celulaStatus(teste) {
+    var status = _statusDe(teste);
+    var valor = _valorCelula(status);
+    if (situacaoAplicacao(teste) !== SITUACAO_INTERROMPIDO || status === 'PARADO' || status === 'ABANDONADO') {
+        return valor;
+    }
+    return valor === undefined || valor === '' ? ROTULO_INTERROMPIDO : valor + ' (' + ROTULO_INTERROMPIDO + ')';
+}
+
 function _linhaExcel(entrada) {
     if (!_eRegistro(entrada)) entrada = {};
     var linha = {
@@ -958,7 +1024,7 @@ function _linhaExcel(entrada) {
             // As regras de leitura do painel; o 0 de uma taxa ou tempo fica como célula vazia.
             linha[p + 'Taxa'] = _valorCelula(_taxaBruta(t) || '');
             linha[p + 'RT'] = _valorCelula(_tempoBruto(t) || '');
-            linha[p + 'Status'] = _valorCelula(_statusDe(t));
+            linha[p + 'Status'] = _celulaStatus(t);
         } else {
             linha[p + 'Taxa'] = '';
             linha[p + 'RT'] = '';
@@ -969,7 +1035,7 @@ function _linhaExcel(entrada) {
     linha.idxOrient = indices.orientacao === null ? '' : _umaDecimal(indices.orientacao);
     linha.idxExec = indices.executiva === null ? '' : _umaDecimal(indices.executiva);
     var sus = entrada.sustentada;
-    var taxaSus = _eRegistro(sus) ? _taxaBruta(sus) : null;
+    var taxaSus = _eRegistro(sus) && testeFoiAplicado(sus) ? _taxaBruta(sus) : null;
     linha.idxVigil = typeof taxaSus === 'number' && isFinite(taxaSus) ? _umaDecimal(taxaSus) : '';
     return linha;
 }
