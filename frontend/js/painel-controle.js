@@ -571,31 +571,17 @@ function _prefixo(texto, n) {
     return Array.from(texto).slice(0, n).join('');
 }
 
-function _media(valores) {
-    var soma = 0;
-    for (var i = 0; i < valores.length; i++) soma += valores[i];
-    return soma / valores.length;
-}
-
 // Índices das redes de atenção de uma entrada, só com os testes aplicados até o
 // fim: uma marca "BYPASSADO" ou um teste interrompido não é medida e não entra
 // na média. null quando a rede não tem nenhum teste aplicado.
 function _indicesRede(entrada) {
-    function taxas(chaves) {
-        var lista = [];
-        for (var i = 0; i < chaves.length; i++) {
-            var t = entrada[chaves[i]];
-            if (_eRegistro(t) && testeFoiAplicado(t)) lista.push(_comoNumero(_taxaBruta(t)));
-        }
-        return lista;
+    function indice(chaves) {
+        return indiceRedeAplicada(entrada, chaves, function (t) { return _comoNumero(_taxaBruta(t)); });
     }
-    var ori = taxas(['concentrada', 'seletiva']);
-    var exe = taxas(['dividida', 'alternada']);
-    var vig = taxas(['sustentada']);
     return {
-        orientacao: ori.length ? _media(ori) : null,
-        executiva: exe.length ? _media(exe) : null,
-        vigilancia: vig.length ? vig[0] : null,
+        orientacao: indice(['concentrada', 'seletiva']),
+        executiva: indice(['dividida', 'alternada']),
+        vigilancia: indice(['sustentada']),
     };
 }
 
