@@ -219,7 +219,8 @@ test.describe('the AI wait', () => {
 
   test('the notice shows while waiting; skip ends it within 200 ms and a late answer makes no second PDF', async ({ openPage }) => {
     const { page, consoleLines } = await openPage({ hostConfig: { aiKey: KEY, aiOrigin: ai.origin } });
-    ai.answerText('PARECER: tarde demais.', 2500);
+    // Held until after the skip, however slow the machine: then it comes late.
+    ai.answerText('PARECER: tarde demais.', { held: true });
     await page.clock.install();
     await page.evaluate(() => { gerarDadosSimulados(); window.__relatorio = gerarRelatorioPDF(); });
     const aviso = page.locator('#avisoIA');
@@ -243,7 +244,10 @@ test.describe('the AI wait', () => {
     const text = pdfText(Buffer.from(Object.values(binaries)[0], 'base64'));
     expect(text).not.toContain('ANÁLISE CLÍNICA ASSISTIDA POR IA');
     // The late answer arrives and is dropped.
-    await expect.poll(() => consoleLines.some((l) => l.startsWith('✅ Laudo gerado:')), { timeout: 5000 }).toBe(true);
+    await expect.poll(() => ai.heldCount()).toBe(1);
+    expect(consoleLines.some((l) => l.startsWith('✅ Laudo gerado:'))).toBe(false);
+    ai.release();
+    await expect.poll(() => consoleLines.some((l) => l.startsWith('✅ Laudo gerado:'))).toBe(true);
     await page.waitForTimeout(1200);
     const calls = await page.evaluate(() => window.__stubHost.calls.filter((c) => c.cmd === 'salvar_pdf_desktop').length);
     expect(calls).toBe(1);
@@ -253,7 +257,7 @@ test.describe('the AI wait', () => {
 
   test('after 30 s the wait gives up, stops its timers and the PDF has no AI sections', async ({ openPage }) => {
     const { page, consoleLines } = await openPage({ hostConfig: { aiKey: KEY, aiOrigin: ai.origin } });
-    ai.answerText('PARECER: nunca chega a tempo.', 60_000);
+    ai.answerText('PARECER: nunca chega a tempo.', { held: true });
     await page.clock.install();
     await page.evaluate(() => {
       gerarDadosSimulados();
