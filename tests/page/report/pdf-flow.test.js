@@ -212,6 +212,14 @@ test.describe('before and around the document', () => {
   });
 });
 
+// A fake clock that moves only when the test moves it: one left running would
+// add the real time a loaded machine takes to the 30 s of the wait.
+async function pausedClock(page) {
+  const start = Date.now();
+  await page.clock.install({ time: start });
+  await page.clock.pauseAt(start + 10_000);
+}
+
 test.describe('the AI wait', () => {
   let ai;
   test.beforeEach(async () => { ai = await startFakeAi(); });
@@ -221,7 +229,7 @@ test.describe('the AI wait', () => {
     const { page, consoleLines } = await openPage({ hostConfig: { aiKey: KEY, aiOrigin: ai.origin } });
     // Held until after the skip, however slow the machine: then it comes late.
     ai.answerText('PARECER: tarde demais.', { held: true });
-    await page.clock.install();
+    await pausedClock(page);
     await page.evaluate(() => { gerarDadosSimulados(); window.__relatorio = gerarRelatorioPDF(); });
     const aviso = page.locator('#avisoIA');
     await expect(aviso).toBeVisible();
@@ -258,7 +266,7 @@ test.describe('the AI wait', () => {
   test('after 30 s the wait gives up, stops its timers and the PDF has no AI sections', async ({ openPage }) => {
     const { page, consoleLines } = await openPage({ hostConfig: { aiKey: KEY, aiOrigin: ai.origin } });
     ai.answerText('PARECER: nunca chega a tempo.', { held: true });
-    await page.clock.install();
+    await pausedClock(page);
     await page.evaluate(() => {
       gerarDadosSimulados();
       window.__timers = { intervals: 0, cleared: 0 };
