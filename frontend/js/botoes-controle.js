@@ -154,6 +154,8 @@ function detectarTelaAtual() {
 function definirExibicaoTela(id, visivel) {
     var el = document.getElementById(id);
     if (el) el.style.display = visivel ? 'block' : 'none';
+    // Uma tela nova é lida do alto: título e botão de início à vista.
+    if (el && visivel) window.scrollTo(0, 0);
 }
 
 function pararTeste() {
@@ -315,6 +317,8 @@ function criarBotaoProximoTeste(telaAtual, proximaTela) {
         botao.remove();
     });
     tela.appendChild(botao);
+    // Numa janela baixa o botão cai abaixo do quadro, fora da vista.
+    if (typeof TestesComum !== 'undefined') TestesComum.mostrarInteiro(botao);
 }
 
 // Um teste cuja tela foi deixada (pular/voltar durante instruções ou contagem) começaria

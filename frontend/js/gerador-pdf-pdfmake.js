@@ -717,6 +717,7 @@ function montarDocumentoRelatorio(resultados, laudoIA) {
         { text: textoJustificadoRelatorio(REFERENCIAS_RELATORIO.join('\n\n')), fontSize: 8, alignment: 'justify' }
     );
     marcarTitulosRelatorio(content);
+    GlifosPDF.limpar(content);   // nada que o Roboto não desenhe (emoji) chega ao PDF
 
     return {
         pageSize: 'A4',
@@ -1038,6 +1039,7 @@ function gerarPDFEmergencia() {
             { table: { headerRows: 1, widths: ['40%', '30%', '30%'], body: corpo }, layout: 'lightHorizontalLines' }
         ]
     };
+    GlifosPDF.limpar(docDefinition.content);
     pdfMake.createPdf(docDefinition).download(nomeArquivo);
     console.log('✅ PDF de emergência gerado!');
 }

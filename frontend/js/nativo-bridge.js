@@ -1,7 +1,8 @@
 // QOA 2.3 — nativo-bridge.js
 // Liga a página ao aplicativo de mesa: detecta o hospedeiro, acrescenta a
 // verificação de término a salvarResultadoTeste e grava o arquivo de resultados
-// (área de trabalho pelo comando nativo; download no navegador).
+// (área de trabalho pelo comando nativo; download no navegador, ou quando o
+// comando falha).
 
 var isNativo = typeof window.__NATIVO__ !== 'undefined';
 
@@ -81,6 +82,22 @@ function perguntarSimNao(pergunta) {
     return Promise.resolve(window.confirm(pergunta));
 }
 
+function baixarResultados(nomeArquivo, conteudo) {
+    var blob = new Blob([conteudo], { type: 'application/json' });
+    var url = URL.createObjectURL(blob);
+    var link = document.createElement('a');
+    link.href = url;
+    link.download = nomeArquivo;
+    link.click();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+}
+
+// O comando nativo recusa com o texto do erro; uma exceção traz a sua mensagem.
+function textoDoErro(erro) {
+    if (erro && typeof erro === 'object' && erro.message !== undefined) return String(erro.message);
+    return String(erro);
+}
+
 window.salvarResultadosEFecharApp = function () {
     return emOperacaoNativa(_salvarResultados);
 };
@@ -104,19 +121,26 @@ async function _salvarResultados() {
         var conteudo = JSON.stringify(dadosCompletos, null, 2);
 
         if (isNativo) {
-            var caminho = await window.__NATIVO__.core.invoke('salvar_resultados', {
-                nomeArquivo: nomeArquivo,
-                conteudo: conteudo
-            });
+            var caminho;
+            try {
+                caminho = await window.__NATIVO__.core.invoke('salvar_resultados', {
+                    nomeArquivo: nomeArquivo,
+                    conteudo: conteudo
+                });
+            } catch (erroGravacao) {
+                // Tentar de novo não cria a área de trabalho: o arquivo sai como
+                // download (o aplicativo o põe na pasta Downloads e avisa) e a
+                // mensagem diz por quê.
+                console.error('Erro ao salvar resultados:', erroGravacao);
+                baixarResultados(nomeArquivo, conteudo);
+                alert('⚠️ Não foi possível salvar na área de trabalho: ' + textoDoErro(erroGravacao) +
+                    '\n\nO arquivo foi baixado para a pasta Downloads: ' + nomeArquivo +
+                    '\n\nEnvie este arquivo para seu psicólogo.');
+                return;
+            }
             alert('Resultados salvos em:\n' + caminho + '\n\nEnvie este arquivo para seu psicólogo.');
         } else {
-            var blob = new Blob([conteudo], { type: 'application/json' });
-            var url = URL.createObjectURL(blob);
-            var link = document.createElement('a');
-            link.href = url;
-            link.download = nomeArquivo;
-            link.click();
-            setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+            baixarResultados(nomeArquivo, conteudo);
             alert('Resultados salvos! Envie o arquivo baixado para seu psicólogo.');
         }
     } catch (erro) {

@@ -57,6 +57,9 @@
 // Elementos de texto
 //   TestesComum.criarTexto(pai, tag, texto, estilo, classe) -> elemento com o texto como texto
 //                                          (nunca marcação), estilo em cssText, anexado a pai
+//   TestesComum.mostrarInteiro(el)       -> rola a janela o mínimo para el caber inteiro na
+//                                          vista (nada se escondido); o ciclo faz isso com o
+//                                          quadro do teste no início e no começo dos estímulos
 //
 // Graus do console (o texto de cada grau é de cada teste)
 //   TestesComum.porLimiar(valor, tabela, abaixo) -> tabela [[limite, valor], ...]: o valor da
@@ -334,6 +337,31 @@ var TestesComum = (function () {
         return !!el && el.style.display !== 'none' && el.offsetParent !== null;
     }
 
+
+    // Rola a janela o mínimo para o elemento caber inteiro na vista (numa janela
+    // baixa, como 1366×768, o quadro de 15 cm e os botões abaixo dele caem fora);
+    // um elemento mais alto que a janela fica com o topo à vista. Nada muda de
+    // tamanho: os centímetros dos estímulos valem. Elemento escondido: nada.
+    // A conta é feita à mão, arredondando para fora: a rolagem anda em pixels
+    // inteiros e o quadro fica em frações, e meio pixel a menos corta a borda.
+    function mostrarInteiro(el) {
+        if (!el || el.offsetParent === null) return;
+        var r = el.getBoundingClientRect();
+        var altura = window.innerHeight;
+        var passo = 0;
+        if (r.height > altura || r.top < 0) passo = Math.floor(r.top);
+        else if (r.bottom > altura) passo = Math.ceil(r.bottom - altura);
+        if (passo) window.scrollBy(0, passo);
+    }
+
+    function mostrarQuadroDaTela(idTela) {
+        for (var i = 0; i < TESTES.length; i++) {
+            if (TESTES[i].tela === idTela) {
+                mostrarInteiro(document.getElementById(TESTES[i].quadro));
+                return;
+            }
+        }
+    }
 
     // ---- início do estímulo e tempo de reação ----
 
@@ -751,6 +779,10 @@ var TestesComum = (function () {
                 });
                 observador.observe(tela, { attributes: true, attributeFilter: ['style', 'class', 'hidden'] });
             }
+            // Depois que a função de início montou o quadro (canvas, instruções).
+            queueMicrotask(function () {
+                if (ciclo.ativo) mostrarQuadroDaTela(idTela);
+            });
         }
 
         function comecarEstimulos() {
@@ -758,6 +790,7 @@ var TestesComum = (function () {
             if (!ciclo.telaVisivel()) { abandonar(); return false; }
             emEstimulos = true;
             pararVigia();
+            mostrarQuadroDaTela(idTela);
             return true;
         }
 
@@ -832,6 +865,7 @@ var TestesComum = (function () {
         guardarResultado: guardarResultado,
         proximoTesteEm: proximoTesteEm,
         criarTexto: criarTexto,
+        mostrarInteiro: mostrarInteiro,
         criarCiclo: criarCiclo,
         inicioEstimulo: inicioEstimulo,
         tempoDeReacao: tempoDeReacao,

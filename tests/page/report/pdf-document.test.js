@@ -322,7 +322,7 @@ test.describe('document rules', () => {
       'Índice de Fadiga: 40.1% (Acentuada)',
       'Variabilidade Temporal (CV): 30.2% (Instavel)',
       'Ponto de Ruptura: bloco 2 de 5',
-      '⚠️ ALERTA: Fadiga acentuada (>40%) - considerar déficit na rede de vigilância (Sarter et al., 2001)',
+      'ALERTA: Fadiga acentuada (>40%) - considerar déficit na rede de vigilância (Sarter et al., 2001)',
     ]);
     expect((await linesOf({ indiceFadiga: -3.5, classificacao: 'Ausente', variabilidadeTemporal: 4, classificacaoCV: 'Estavel', pontoRuptura: null, numBlocos: 3 }))[4])
       .toBe('Índice de Fadiga: -3.5% (Ausente)');
