@@ -45,6 +45,14 @@ bool is_leftover_of(std::string_view name, std::string_view prefix) {
            random_tail(name.substr(prefix.size()));
 }
 
+bool is_any_leftover(std::string_view name) {
+    const std::string_view start = ".qoa-";
+    if (name.size() != start.size() + 8 + 1 + 6 || name.substr(0, start.size()) != start) return false;
+    for (char c : name.substr(start.size(), 8))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return name[start.size() + 8] == '-' && random_tail(name.substr(start.size() + 9));
+}
+
 }  // namespace fs_detail
 
 bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }

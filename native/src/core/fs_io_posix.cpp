@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "core/fd_io.h"
 #include "core/fs_io_shared.h"
@@ -70,23 +71,32 @@ mode_t process_umask() {
 // Opened without waiting: a FIFO with no writer or a device must never hold the caller.
 constexpr int probe_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
-// Removes what interrupted writes of `base` left in `dir`. A write in progress
-// holds a lock on its temporary file, so only abandoned ones are taken.
-void remove_leftovers(const std::string& dir, const std::string& base) {
+// Removes what interrupted writes left in `dir`: those of `base`, or with no base
+// (at start) those of any target that are the user's own. A write in progress holds
+// a lock on its temporary file, so only abandoned ones are taken.
+void remove_leftovers(const std::string& dir, const std::optional<std::string>& base) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
-    const std::string prefix = temp_name_prefix(base);
+    const std::string prefix = base ? temp_name_prefix(*base) : std::string();
     const int dfd = ::dirfd(d);
     while (const dirent* e = ::readdir(d)) {
-        if (!is_leftover_of(e->d_name, prefix)) continue;
+        if (base ? !is_leftover_of(e->d_name, prefix) : !fs_detail::is_any_leftover(e->d_name)) continue;
         int fd = ::openat(dfd, e->d_name, probe_flags | O_NOFOLLOW);
         if (fd < 0) continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(dfd, e->d_name, 0);
+        const bool taken = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                           (base || (st.st_uid == ::geteuid() && st.st_nlink == 1));
+        if (taken && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, e->d_name, 0);
         ::close(fd);
     }
     ::closedir(d);
+}
+
+// A path's folder and its last component.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // mkstemp in `tmpl`, locked so that no other writer takes it for a leftover. Gives
@@ -104,13 +114,6 @@ int create_locked_temp(const std::string& tmpl, std::string& tmp) {
     }
     errno = EEXIST;
     return -1;
-}
-
-// Puts `old` back as the whole content: 0, or the errno of the failure.
-int put_back(int fd, std::string_view old) {
-    if (int err = pwrite_all(fd, old, 0)) return err;
-    if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) return errno;
-    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 // Overwrites the existing file with `data` where it is: the file stays the same file,
@@ -140,12 +143,12 @@ IoOutcome write_in_place(const std::string& path, std::string_view data) {
         extend_first = true;
     }
     RollbackJournal journal;
-    if (IoOutcome kept = RollbackJournal::keep(fd, path, old, journal); !kept.ok) {
+    if (IoOutcome kept = RollbackJournal::keep(fd, path, old, data, journal); !kept.ok) {
         ::close(fd);
         return kept;
     }
     const auto undo = [&](int err) {
-        if (put_back(fd, old) == 0) journal.discard();  // else the next read or start does it
+        if (put_whole(fd, old) == 0) journal.discard();  // else the next read or start does it
         return abandon(err);
     };
     std::string_view head = data;
@@ -280,9 +283,7 @@ IoOutcome write_file(const std::string& path_in, std::string_view data) {
     // A rename would part this name from the file's other links.
     if (exists && st.st_nlink > 1) return write_in_place(path, data);
 
-    std::size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto [dir, base] = split_path(path);
     remove_leftovers(dir, base);
 
     std::string tmp;
@@ -369,6 +370,18 @@ IoOutcome write_new_private_file(const std::string& path, std::string_view data)
         return fail(err);
     }
     return {true, {}};
+}
+
+void remove_write_leftovers(const std::string& path, bool any_file) {
+    if (path.empty() || holds_nul(path)) return;
+    if (any_file) {
+        remove_leftovers(path, std::nullopt);
+        return;
+    }
+    const LinkTarget link = follow_user_links(path);
+    if (!link.refusal.empty() || link.error) return;
+    const auto [dir, base] = split_path(link.path);
+    if (!base.empty()) remove_leftovers(dir, base);
 }
 
 IoOutcome create_folders(const std::string& path) {

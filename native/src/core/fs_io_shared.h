@@ -18,5 +18,7 @@ IoOutcome utf8_content(std::string& content);
 // made: nothing else has a name of this form. Names that merely resemble the
 // target's (".<base>.backup" and the like) are the user's.
 bool is_leftover_of(std::string_view name, std::string_view prefix);
+// The same for a write of any target.
+bool is_any_leftover(std::string_view name);
 
 }  // namespace qoa::core::fs_detail

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "core/fs_io_shared.h"
 #include "core/paths.h"
@@ -107,13 +108,6 @@ std::optional<Existing> look_at(const std::wstring& p) {
     return e;
 }
 
-// Puts `old` back as the whole content: ERROR_SUCCESS or the failure's code.
-DWORD put_back(HANDLE h, std::string_view old) {
-    if (DWORD err = write_all_at(h, old, 0); err != ERROR_SUCCESS) return err;
-    if (!SetEndOfFile(h)) return GetLastError();
-    return FlushFileBuffers(h) ? ERROR_SUCCESS : GetLastError();
-}
-
 // Overwrites the existing file with `data` where it is: the file stays the same file,
 // with its security and every link to it. The order that keeps it whole through a
 // kill or a full disk is the rollback journal's (rollback_journal.h).
@@ -140,12 +134,12 @@ IoOutcome write_in_place(const std::wstring& target, const std::string& path, st
         }
     }
     RollbackJournal journal;
-    if (IoOutcome kept = RollbackJournal::keep(h, path, old, journal); !kept.ok) {
+    if (IoOutcome kept = RollbackJournal::keep(h, path, old, data, journal); !kept.ok) {
         CloseHandle(h);
         return kept;
     }
     const auto undo = [&](DWORD err) {
-        if (put_back(h, old) == ERROR_SUCCESS) journal.discard();  // else the next read does it
+        if (put_whole(h, old) == ERROR_SUCCESS) journal.discard();  // else the next read does it
         return abandon(err);
     };
     if (DWORD err = write_all_at(h, data, 0); err != ERROR_SUCCESS) return undo(err);
@@ -156,14 +150,24 @@ IoOutcome write_in_place(const std::wstring& target, const std::string& path, st
     return {true, {}};
 }
 
-// Removes what interrupted writes of `base` left in `dir` (empty, or ending in a
-// separator or a drive's colon). A temporary file still being written is open
-// without sharing, so deleting it fails and it stays.
-void remove_leftovers(const std::wstring& dir, const std::wstring& base) {
-    const std::string prefix = temp_name_prefix(to_utf8(base));
+// Removes what interrupted writes left in `dir` (empty, or ending in a separator or
+// a drive's colon): those of `base`, or with no base (at start) those of any target.
+// A temporary file still being written is open without sharing, so deleting it fails
+// and it stays.
+void remove_leftovers(const std::wstring& dir, const std::optional<std::wstring>& base) {
+    const std::string prefix = base ? temp_name_prefix(to_utf8(*base)) : std::string();
     for_each_plain_file(dir, [&](const std::wstring& name) {
-        if (is_leftover_of(to_utf8(name), prefix)) DeleteFileW((dir + name).c_str());
+        const std::string n = to_utf8(name);
+        if (base ? is_leftover_of(n, prefix) : fs_detail::is_any_leftover(n)) DeleteFileW((dir + name).c_str());
     });
+}
+
+// A path's folder (empty, or ending in a separator or a drive's colon) and its last component.
+std::pair<std::wstring, std::wstring> split_path(const std::wstring& target) {
+    std::size_t sep = target.find_last_of(L"\\/");
+    if (sep == std::wstring::npos && target.size() >= 2 && target[1] == L':') sep = 1;
+    if (sep == std::wstring::npos) return {std::wstring(), target};
+    return {target.substr(0, sep + 1), target.substr(sep + 1)};
 }
 
 }  // namespace
@@ -217,10 +221,7 @@ IoOutcome write_file(const std::string& path, std::string_view data) {
     // A rename would part this name from the file's other links.
     if (existing && existing->links > 1) return write_in_place(target, path, data);
 
-    std::size_t sep = target.find_last_of(L"\\/");
-    if (sep == std::wstring::npos && target.size() >= 2 && target[1] == L':') sep = 1;
-    const std::wstring dir = sep == std::wstring::npos ? std::wstring() : target.substr(0, sep + 1);
-    const std::wstring base = sep == std::wstring::npos ? target : target.substr(sep + 1);
+    const auto [dir, base] = split_path(target);
     remove_leftovers(dir, base);
 
     const std::wstring prefix = dir + to_wide(temp_name_prefix(to_utf8(base)));
@@ -268,6 +269,19 @@ IoOutcome write_new_private_file(const std::string& path, std::string_view data)
     if (!FlushFileBuffers(h)) return abandon(GetLastError());
     CloseHandle(h);
     return {true, {}};
+}
+
+void remove_write_leftovers(const std::string& path, bool any_file) {
+    if (path.empty() || holds_nul(path)) return;
+    std::wstring target = to_wide(path);
+    if (any_file) {
+        if (!target.empty() && target.back() != L'\\' && target.back() != L'/' && target.back() != L':')
+            target += L'\\';
+        remove_leftovers(target, std::nullopt);
+        return;
+    }
+    const auto [dir, base] = split_path(target);
+    if (!base.empty()) remove_leftovers(dir, base);
 }
 
 IoOutcome create_folders(const std::string& path) {

@@ -19,16 +19,27 @@
 //   3. the file is overwritten and synced; where step 1 could not reserve (POSIX), the
 //      new tail is first written past the old end (a failure there only cuts it off);
 //   4. the journal is removed.
-// A failure after step 2 puts the old bytes back at once. A kill leaves the journal,
-// and the next read or write of the file (under any of its names: the journal is
-// keyed by the file, not by the name) or the next start puts the old bytes back
-// first. A write in progress holds a lock on its journal (on Windows: keeps it open
+// The journal also keeps what the write puts in place of the old text (journal_record.h),
+// so that what a kill leaves can be told apart. A failure after step 2 puts the old
+// bytes back at once. A kill leaves the journal, and the next read or write of the
+// file (under any of its names: the journal is keyed by the file, not by the name) or
+// the next start looks at the file first:
+//   - holding the new text whole, the write completed: the journal goes;
+//   - holding what the write could leave (old and new bytes, a length between the
+//     two), the old bytes go back, room for them reserved first, so that a full disk
+//     stops the roll-back before it starts rather than half way;
+//   - holding anything else, another program wrote it since: it is left as it is, and
+//     the journal is set aside in journal-aside beside the journal folder (the user's
+//     alone like it, never rolled back from), which is said once (set_journal_notices);
+//   - replaced by another file at its path, or removed from its folder: the journal
+//     goes, at the next start. A write in progress holds a lock on its journal (on Windows: keeps it open
 // sharing nothing but its rename and removal), so no one rolls it back under its
 // feet. Journals live in the writing user's data folder: another user's program does
 // not see them, and reads the file as that user's program left it until that user's
 // next start.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,10 +55,11 @@ using OpenFile = int;  // a descriptor
 
 class RollbackJournal {
 public:
-    // Keeps `old` (the whole present content of the open file `file`, at `path`)
-    // durably before the file is touched. !ok: nothing was kept, the file must not be touched.
+    // Keeps `old` (the whole present content of the open file `file`, at `path`) and
+    // what `new_text` the write puts there, durably before the file is touched. !ok:
+    // nothing was kept, the file must not be touched.
     static IoOutcome keep(OpenFile file, const std::string& path, std::string_view old,
-                          RollbackJournal& out);
+                          std::string_view new_text, RollbackJournal& out);
 
     RollbackJournal() = default;
     RollbackJournal(RollbackJournal&& other) noexcept;
@@ -75,5 +87,10 @@ IoOutcome roll_back_interrupted_write(const std::string& path);
 // At start: every interrupted in-place write whose file is still at its path is
 // rolled back; leftovers of journals never completed go.
 void roll_back_interrupted_writes();
+
+// Where a journal set aside is said: `say` gets one line, ending in a line break,
+// naming the file left as another program wrote it and where its old text is kept.
+// Standard error until this is called.
+void set_journal_notices(std::function<void(const std::string& line)> say);
 
 }  // namespace qoa::core
