@@ -17,6 +17,7 @@
 
 #include "core/commands.h"
 #include "core/fs_io.h"
+#include "core/journal_record.h"
 #include "core/rollback_journal.h"
 
 using namespace qoa::core;
@@ -197,6 +198,47 @@ TEST_F(InterruptedWrites, WhatTheCutWriteItselfLeftIsPutBackOrKeptWhenItHadCompl
         EXPECT_EQ(set_aside(), 0u) << c.what;
         EXPECT_TRUE(notices_.empty()) << c.what;
     }
+}
+
+// The record as the version before kept it: no new text.
+static std::string earlier_record(const journal::Entry& e) {
+    std::string out = "QOAJRNL1";
+    const auto put = [&](auto v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(e.id.dev);
+    put(e.id.ino);
+    put(e.id.btime_sec);
+    put(e.id.btime_nsec);
+    put(e.id.has_btime);
+    put(static_cast<std::uint64_t>(e.path.size()));
+    put(static_cast<std::uint64_t>(e.old.size()));
+    out += e.path + e.old;
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char ch : out) {
+        h ^= ch;
+        h *= 1099511628211ull;
+    }
+    put(h);
+    return out;
+}
+
+TEST_F(InterruptedWrites, AJournalOfTheVersionBeforeIsStillPutBack) {
+    const std::string target = path("Documents/qoa_historico.json");
+    const std::string old_text = history(20);
+    const std::string new_text = history(21);
+    write(target, old_text);
+    fs::create_hard_link(target, path("Documents/outro_nome.json"));
+    cut_short(target, new_text, [&](int fd) { put(fd, new_text.substr(0, new_text.size() - 40)); });
+    ASSERT_EQ(journals(), 1u);
+    const fs::path jpath = fs::directory_iterator(journal_folder())->path();
+    const std::optional<journal::Entry> e = journal::decode(*read(jpath.string()));
+    ASSERT_TRUE(e && e->new_text);
+    write(jpath.string(), earlier_record(*e));
+    const std::optional<journal::Entry> earlier = journal::decode(*read(jpath.string()));
+    ASSERT_TRUE(earlier && !earlier->new_text && earlier->old == old_text);
+
+    roll_back_interrupted_writes();
+    EXPECT_TRUE(read(target) == old_text);
+    EXPECT_EQ(journals(), 0u);
 }
 
 TEST_F(InterruptedWrites, AJournalWhoseFileWasReplacedOrRemovedGoesAtTheNextStart) {
