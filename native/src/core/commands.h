@@ -34,4 +34,9 @@ std::string get_app_folder();
 // The same folder's path, made nowhere.
 std::string app_folder_path();
 
+// At start: removes the temporary files that saves cut short left beside the history
+// file the page uses, in the application folder (the PDF reports) and on the Desktop
+// (the results file); nothing else there is touched (remove_write_leftovers).
+void remove_leftovers_of_cut_saves();
+
 }  // namespace qoa::core

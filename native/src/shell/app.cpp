@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "core/commands.h"
 #include "core/known_folders.h"
 #include "core/rollback_journal.h"
 #include "shell/downloads.h"
@@ -295,7 +296,10 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
         platform::write_report("qoa: starting without the one-instance lock: " + guard.problem().toStdString() + "\n");
     // Only the user's one running program puts back what its last run's writes left cut
     // short (a Windows build too: its journal is rollback_journal_windows.cpp's).
+    // What it leaves alone (another program's write since) is said on standard error.
+    qoa::core::set_journal_notices([](const std::string& line) { platform::write_report(line); });
     qoa::core::roll_back_interrupted_writes();
+    qoa::core::remove_leftovers_of_cut_saves();
     QObject::connect(&guard, &InstanceGuard::come_forward, &qapp, [a = app.get()] {
         if (MainWindow* w = a->window_by_label(kMainWindowLabel)) w->bring_forward();
     });
