@@ -8,6 +8,8 @@ set(QOA_CORE_SOURCES
   ${QOA_NATIVE_DIR}/src/core/fd_io.cpp
   ${QOA_NATIVE_DIR}/src/core/file_version.cpp
   ${QOA_NATIVE_DIR}/src/core/fs_io.cpp
+  ${QOA_NATIVE_DIR}/src/core/fs_io_posix.cpp
+  ${QOA_NATIVE_DIR}/src/core/fs_io_windows.cpp
   ${QOA_NATIVE_DIR}/src/core/journal_record.cpp
   ${QOA_NATIVE_DIR}/src/core/known_folders.cpp
   ${QOA_NATIVE_DIR}/src/core/paths.cpp
