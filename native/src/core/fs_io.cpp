@@ -45,6 +45,12 @@ bool is_leftover_of(std::string_view name, std::string_view prefix) {
            random_tail(name.substr(prefix.size()));
 }
 
+IoOutcome not_a_file(std::string_view path, std::string_view what, std::string_view link) {
+    std::string text = "o caminho " + sanitize_utf8(path);
+    if (!link.empty()) text += ", para onde aponta o link " + sanitize_utf8(link) + ",";
+    return {false, text + " é " + std::string(what) + ", não um arquivo"};
+}
+
 }  // namespace fs_detail
 
 bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }

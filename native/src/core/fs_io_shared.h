@@ -19,4 +19,9 @@ IoOutcome utf8_content(std::string& content);
 // target's (".<base>.backup" and the like) are the user's.
 bool is_leftover_of(std::string_view name, std::string_view prefix);
 
+// Said to the operator where a file was meant and something else stands (`what`:
+// "uma pasta", "um dispositivo", ...), in place of the system's "Invalid argument":
+// the path where it stands and, when the user's link `link` led there, that link.
+IoOutcome not_a_file(std::string_view path, std::string_view what, std::string_view link = {});
+
 }  // namespace qoa::core::fs_detail
