@@ -600,7 +600,7 @@ async function registrarPacienteHistorico() {
                 console.warn('⚠️ O histórico mudou desde a leitura; lendo de novo.');
                 continue;
             }
-            if (copia !== null) {
+            if (copia !== null && !gravado.alterado) {
                 alert('⚠️ O histórico de pacientes estava danificado (' + lido.erro + ').\n\n' +
                     'O conteúdo antigo foi guardado em:\n' + _caminhoExibido(copia) + '\n\nUm novo histórico foi iniciado.');
             }
