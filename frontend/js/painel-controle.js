@@ -102,8 +102,8 @@ async function _lerTextoHistorico() {
 }
 
 // Leitura com o motivo: estado 'ok', 'ausente', 'ilegivel' ou 'corrompido'
-// (não é uma lista JSON; `texto` guarda o conteúdo lido para que possa ser
-// preservado).
+// (não é uma lista JSON). `texto` é o conteúdo lido ('ok' e 'corrompido'): o
+// danificado é preservado, e de qualquer um se tira a marca que a gravação leva.
 async function _lerHistoricoDetalhado() {
     var bruto = await _lerTextoHistorico();
     if (bruto.estado !== 'lido') {
@@ -111,8 +111,74 @@ async function _lerHistoricoDetalhado() {
     }
     var lido = _interpretarHistorico(bruto.texto);
     lido.caminho = bruto.caminho;
-    if (lido.estado === 'corrompido') lido.texto = bruto.texto;
+    lido.texto = bruto.texto;
     return lido;
+}
+
+// Outro programa pode estar gravando o arquivo no lugar, em partes: lida no
+// meio, a metade parece um histórico danificado. Um texto danificado é lido de
+// novo depois de uma pausa, e só duas leituras seguidas com o mesmo texto o dão
+// por danificado; um arquivo que não para de mudar não é dado por nada.
+var PAUSA_RELEITURA_MS = 1000;
+var MAX_LEITURAS_DANIFICADO = 5;
+
+function _pausa(ms) {
+    return new Promise(function (resolve) { setTimeout(resolve, ms); });
+}
+
+async function _lerHistoricoEstavel() {
+    var lido = await _lerHistoricoDetalhado();
+    // A cópia local só muda inteira: danificada, continua assim.
+    if (!_temHostNativo()) return lido;
+    for (var leituras = 1; lido.estado === 'corrompido'; leituras++) {
+        if (leituras >= MAX_LEITURAS_DANIFICADO) {
+            return { estado: 'ilegivel', lista: [], caminho: lido.caminho,
+                erro: 'o arquivo não para de mudar (outro programa o está gravando)' };
+        }
+        await _pausa(PAUSA_RELEITURA_MS);
+        var deNovo = await _lerHistoricoDetalhado();
+        if (deNovo.estado === 'corrompido' && await _textosIguais(deNovo.texto, lido.texto)) return lido;
+        lido = deNovo;
+    }
+    return lido;
+}
+
+// A marca do texto lido, que a gravação leva para recusar um arquivo que outro
+// programa gravou depois da leitura: o número de unidades UTF-16, ":" e dois
+// hashes de 32 bits em hexadecimal. O lado nativo faz a mesma conta sobre o
+// arquivo (text_fingerprint.cpp); um arquivo que não existia tem a marca 'ausente'.
+var MARCA_AUSENTE = 'ausente';
+var FATIA_MARCA = 1 << 20;
+
+function _misturarMarca(h) {
+    h ^= h >>> 16;
+    h = Math.imul(h, 0x85EBCA6B);
+    h ^= h >>> 13;
+    h = Math.imul(h, 0xC2B2AE35);
+    h ^= h >>> 16;
+    return ('0000000' + (h >>> 0).toString(16)).slice(-8);
+}
+
+async function _marcaDoTexto(texto) {
+    var a = 0x811C9DC5 | 0;
+    var b = 0x9747B28C | 0;
+    for (var inicio = 0; inicio < texto.length; inicio += FATIA_MARCA) {
+        // Um histórico de dezenas de MB não prende a página de uma vez.
+        if (inicio > 0) await _cederVez();
+        var fim = Math.min(texto.length, inicio + FATIA_MARCA);
+        for (var i = inicio; i < fim; i++) {
+            var u = texto.charCodeAt(i);
+            a = Math.imul(a ^ u, 0x01000193);
+            b = Math.imul((b + u) | 0, 0x5BD1E995);
+            b ^= b >>> 13;
+        }
+    }
+    return texto.length + ':' + _misturarMarca(a) + _misturarMarca(b);
+}
+
+async function _versaoLida(lido) {
+    if (lido.estado === 'ausente') return MARCA_AUSENTE;
+    return typeof lido.texto === 'string' ? _marcaDoTexto(lido.texto) : null;
 }
 
 // ----- Resumo do histórico para o painel e o aviso de reteste -----
@@ -352,25 +418,31 @@ function _gravarCopiaLocal(hist, hospedado) {
     }
 }
 
-// Devolve { ok, erro }: ok quando o histórico ficou gravado onde ele é lido.
-async function _gravarHistorico(hist) {
+// O lado nativo recusa assim a gravação de um arquivo que mudou desde a leitura.
+var ERRO_ALTERADO_DEPOIS_DE_LIDO = 'Erro ao salvar: o arquivo foi alterado por outro programa depois de lido';
+
+// Devolve { ok, erro, alterado }: ok quando o histórico ficou gravado onde ele é
+// lido; alterado quando nada foi gravado porque o arquivo já não guarda o que
+// foi lido (`versaoLida`, a marca da leitura; sem ela, grava-se de todo jeito).
+async function _gravarHistorico(hist, versaoLida) {
     if (_temHostNativo()) {
-        var resultado = { ok: true, erro: '' };
+        var resultado = { ok: true, erro: '', alterado: false };
         try {
             var caminho = await obterCaminhoHistorico();
-            await _invocar('salvar_historico_json', {
-                caminho: caminho,
-                conteudo: JSON.stringify(hist, null, 2),
-            });
+            var args = { caminho: caminho, conteudo: JSON.stringify(hist, null, 2) };
+            if (typeof versaoLida === 'string') args.versaoLida = versaoLida;
+            await _invocar('salvar_historico_json', args);
         } catch (erro) {
+            var texto = _textoErro(erro);
+            if (texto === ERRO_ALTERADO_DEPOIS_DE_LIDO) return { ok: false, erro: texto, alterado: true };
             console.error('Erro ao salvar histórico:', erro);
-            resultado = { ok: false, erro: _textoErro(erro) };
+            resultado = { ok: false, erro: texto, alterado: false };
         }
         _gravarCopiaLocal(hist, true);
         return resultado;
     }
-    if (_gravarCopiaLocal(hist, false)) return { ok: true, erro: '' };
-    return { ok: false, erro: 'armazenamento local cheio ou indisponível' };
+    if (_gravarCopiaLocal(hist, false)) return { ok: true, erro: '', alterado: false };
+    return { ok: false, erro: 'armazenamento local cheio ou indisponível', alterado: false };
 }
 
 async function salvarHistoricoAsync(hist) {
@@ -474,6 +546,10 @@ function _emFilaHistorico(tarefa) {
     return execucao;
 }
 
+// Leituras e gravações de um registro quando outro programa grava o histórico
+// ao mesmo tempo, antes de desistir sem passar por cima do que ele gravou.
+var MAX_TENTATIVAS_REGISTRO = 5;
+
 async function registrarPacienteHistorico() {
     var store = window.resultadosQOA || {};
     var paciente = store.paciente || {};
@@ -490,41 +566,52 @@ async function registrarPacienteHistorico() {
     }
 
     await _emFilaHistorico(async function () {
-        var lido = await _lerHistoricoDetalhado();
-        var hist;
-        if (lido.estado === 'ok') {
-            hist = lido.lista;
-        } else if (lido.estado === 'ausente') {
-            hist = [];
-        } else if (lido.estado === 'corrompido') {
-            var copia;
-            try {
-                copia = await _guardarHistoricoDanificado(lido);
-            } catch (erro) {
-                console.error('❌ Histórico danificado não pôde ser copiado:', erro);
-                alert('⚠️ O histórico de pacientes está danificado e não pôde ser copiado; ' +
-                    'o paciente não foi registrado, para não apagar o arquivo.\n\n' + _textoErro(erro));
+        for (var tentativa = 1; ; tentativa++) {
+            var lido = await _lerHistoricoEstavel();
+            var hist;
+            var copia = null;
+            if (lido.estado === 'ok') {
+                hist = lido.lista;
+            } else if (lido.estado === 'ausente') {
+                hist = [];
+            } else if (lido.estado === 'corrompido') {
+                try {
+                    copia = await _guardarHistoricoDanificado(lido);
+                } catch (erro) {
+                    console.error('❌ Histórico danificado não pôde ser copiado:', erro);
+                    alert('⚠️ O histórico de pacientes está danificado e não pôde ser copiado; ' +
+                        'o paciente não foi registrado, para não apagar o arquivo.\n\n' + _textoErro(erro));
+                    return;
+                }
+                console.warn('⚠️ Histórico danificado guardado em: ' + _caminhoExibido(copia));
+                hist = [];
+            } else {
+                console.error('❌ Histórico não pôde ser lido:', lido.erro);
+                alert('⚠️ Não foi possível ler o histórico de pacientes; o paciente não foi registrado, ' +
+                    'para não sobrescrever o arquivo existente.\n\n' + lido.erro);
                 return;
             }
-            console.warn('⚠️ Histórico danificado guardado em: ' + _caminhoExibido(copia));
-            alert('⚠️ O histórico de pacientes estava danificado (' + lido.erro + ').\n\n' +
-                'O conteúdo antigo foi guardado em:\n' + _caminhoExibido(copia) + '\n\nUm novo histórico foi iniciado.');
-            hist = [];
-        } else {
-            console.error('❌ Histórico não pôde ser lido:', lido.erro);
-            alert('⚠️ Não foi possível ler o histórico de pacientes; o paciente não foi registrado, ' +
-                'para não sobrescrever o arquivo existente.\n\n' + lido.erro);
-            return;
-        }
 
-        hist.push(registro);
-        var gravado = await _gravarHistorico(hist);
-        if (!gravado.ok) {
-            alert('❌ Não foi possível gravar o histórico de pacientes; o paciente não foi registrado.\n\n' +
-                gravado.erro);
+            hist.push(registro);
+            var gravado = await _gravarHistorico(hist, _temHostNativo() ? await _versaoLida(lido) : null);
+            // Outro programa gravou o arquivo entre a leitura e a gravação: o
+            // registro vai para o texto novo, lido de novo, em vez de apagá-lo.
+            if (gravado.alterado && tentativa < MAX_TENTATIVAS_REGISTRO) {
+                console.warn('⚠️ O histórico mudou desde a leitura; lendo de novo.');
+                continue;
+            }
+            if (copia !== null && !gravado.alterado) {
+                alert('⚠️ O histórico de pacientes estava danificado (' + lido.erro + ').\n\n' +
+                    'O conteúdo antigo foi guardado em:\n' + _caminhoExibido(copia) + '\n\nUm novo histórico foi iniciado.');
+            }
+            if (!gravado.ok) {
+                alert('❌ Não foi possível gravar o histórico de pacientes; o paciente não foi registrado.\n\n' +
+                    gravado.erro);
+                return;
+            }
+            console.log('📊 Paciente registrado no histórico: ' + registro.nome);
             return;
         }
-        console.log('📊 Paciente registrado no histórico: ' + registro.nome);
     });
 }
 

@@ -53,6 +53,12 @@ bool is_any_leftover(std::string_view name) {
     return name[start.size() + 8] == '-' && random_tail(name.substr(start.size() + 9));
 }
 
+IoOutcome not_a_file(std::string_view path, std::string_view what, std::string_view link) {
+    std::string text = "o caminho " + sanitize_utf8(path);
+    if (!link.empty()) text += ", para onde aponta o link " + sanitize_utf8(link) + ",";
+    return {false, text + " é " + std::string(what) + ", não um arquivo"};
+}
+
 }  // namespace fs_detail
 
 bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }

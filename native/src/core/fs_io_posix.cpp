@@ -39,6 +39,22 @@ namespace {
 
 IoOutcome fail(int err) { return {false, os_error_text(err)}; }
 
+// What stands at a path that is no regular file, as the operator calls it.
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "uma pasta";
+    if (S_ISFIFO(mode)) return "um pipe (FIFO)";
+    if (S_ISSOCK(mode)) return "um socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "um dispositivo";
+    return "um arquivo especial";
+}
+
+// A file was meant at `given` (which `link` followed to its target).
+IoOutcome not_a_file(const std::string& given, const LinkTarget& link, mode_t mode) {
+    if (!link.through_link) return fs_detail::not_a_file(given, kind_of(mode));
+    const std::string shown = std::filesystem::path(link.path).lexically_normal().string();
+    return fs_detail::not_a_file(shown, kind_of(mode), given);
+}
+
 // The umask as the kernel reports it. Commands run on a thread of their own, so
 // the mask must not be read by setting it: another thread creating a file at
 // that instant would get the temporary mask.
@@ -129,7 +145,10 @@ IoOutcome write_in_place(const std::string& path, std::string_view data) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return abandon(errno);
     // Swapped for something else since it was looked at: written only as a file.
-    if (!S_ISREG(st.st_mode)) return abandon(EINVAL);
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fs_detail::not_a_file(path, kind_of(st.st_mode));
+    }
     std::string old;
     if (int err = read_all_at_start(fd, old)) return abandon(err);
     const off_t new_size = static_cast<off_t>(data.size());
@@ -234,9 +253,11 @@ IoOutcome read_text_file(const std::string& path_in, std::string& content, std::
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0) return abandon(errno);
-    if (S_ISDIR(st.st_mode)) return abandon(EISDIR);
-    // Pipes, devices, sockets: nothing with an end that can be read whole.
-    if (!S_ISREG(st.st_mode)) return abandon(EINVAL);
+    // Folders, pipes, devices, sockets: nothing with an end that can be read whole.
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return not_a_file(path_in, link, st.st_mode);
+    }
     if (static_cast<std::uint64_t>(st.st_size) > limit) return abandon(EFBIG);
     if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
@@ -269,10 +290,9 @@ IoOutcome write_file(const std::string& path_in, std::string_view data) {
     bool exists = false;
     mode_t mode = 0666 & ~process_umask();
     if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-        // A pipe or a device is no document: writing would wait for a reader or
-        // feed it instead of keeping a file.
-        if (!S_ISREG(st.st_mode)) return fail(EINVAL);
+        // A folder is not written over; a pipe or a device is no document: writing
+        // would wait for a reader or feed it instead of keeping a file.
+        if (!S_ISREG(st.st_mode)) return not_a_file(path_in, link, st.st_mode);
         exists = true;
         mode = st.st_mode & 07777;
         // Refuse early, as a plain open would, instead of silently replacing a
@@ -351,6 +371,13 @@ IoOutcome write_file(const std::string& path_in, std::string_view data) {
 IoOutcome write_new_private_file(const std::string& path, std::string_view data) {
     if (path.empty()) return fail(ENOENT);
     if (holds_nul(path)) return fail(EINVAL);
+    // The name itself is never followed (below); the folders on the way are held to
+    // the rule for links.
+    if (const std::size_t slash = path.rfind('/'); slash != std::string::npos) {
+        const LinkTarget folder = check_folder_links(slash == 0 ? "/" : path.substr(0, slash));
+        if (!folder.refusal.empty()) return {false, folder.refusal};
+        if (folder.error) return fail(folder.error);
+    }
     // O_EXCL with O_NOFOLLOW: a name that exists, a planted link among them, is refused.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) return fail(errno);
@@ -386,6 +413,11 @@ void remove_write_leftovers(const std::string& path, bool any_file) {
 
 IoOutcome create_folders(const std::string& path) {
     if (holds_nul(path)) return fail(EINVAL);
+    // The folders that exist are taken as they are named: none is reached through
+    // a link that another user planted.
+    const LinkTarget links = check_folder_links(path);
+    if (!links.refusal.empty()) return {false, links.refusal};
+    if (links.error) return fail(links.error);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path), ec);
     if (ec) return fail(ec.value());

@@ -21,4 +21,9 @@ bool is_leftover_of(std::string_view name, std::string_view prefix);
 // The same for a write of any target.
 bool is_any_leftover(std::string_view name);
 
+// Said to the operator where a file was meant and something else stands (`what`:
+// "uma pasta", "um dispositivo", ...), in place of the system's "Invalid argument":
+// the path where it stands and, when the user's link `link` led there, that link.
+IoOutcome not_a_file(std::string_view path, std::string_view what, std::string_view link = {});
+
 }  // namespace qoa::core::fs_detail

@@ -35,6 +35,9 @@ namespace {
 
 IoOutcome fail(DWORD err) { return {false, os_error_text(static_cast<int>(err))}; }
 
+// What an open handle that is no file on a disk stands for, as the operator calls it.
+const char* kind_of(DWORD file_type) { return file_type == FILE_TYPE_PIPE ? "um pipe" : "um dispositivo"; }
+
 bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // Length of the part of a path that is no folder to make: "C:", "C:\", "\\server\share\", "\".
@@ -87,8 +90,9 @@ DWORD make_folders(std::wstring p) {
 
 // What stands at a path about to be written.
 struct Existing {
-    bool disk = true;  // false for a device or a pipe
+    DWORD type = FILE_TYPE_DISK;  // FILE_TYPE_PIPE, FILE_TYPE_CHAR: a pipe or a device
     DWORD links = 1;
+    bool disk() const { return type == FILE_TYPE_DISK; }
 };
 
 // Opened without asking for any access, so neither the file's sharing nor its
@@ -99,10 +103,10 @@ std::optional<Existing> look_at(const std::wstring& p) {
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     Existing e;
-    e.disk = GetFileType(h) == FILE_TYPE_DISK;
+    e.type = GetFileType(h);
     // The standard information asks for no access right, unlike GetFileInformationByHandle.
     FILE_STANDARD_INFO info{};
-    if (e.disk && GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info))
+    if (e.disk() && GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info))
         e.links = info.NumberOfLinks;
     CloseHandle(h);
     return e;
@@ -121,7 +125,10 @@ IoOutcome write_in_place(const std::wstring& target, const std::string& path, st
         return fail(err);
     };
     // Swapped for something else since it was looked at: written only as a file.
-    if (GetFileType(h) != FILE_TYPE_DISK) return abandon(ERROR_INVALID_PARAMETER);
+    if (const DWORD type = GetFileType(h); type != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return fs_detail::not_a_file(path, kind_of(type));
+    }
     std::string old;
     if (DWORD err = read_all_at_start(h, old); err != ERROR_SUCCESS) return abandon(err);
     if (old.size() < data.size()) {
@@ -177,16 +184,25 @@ IoOutcome read_text_file(const std::string& path, std::string& content, std::uin
     if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
     // An in-place write cut short is undone before anyone reads the file.
     if (IoOutcome rolled = roll_back_interrupted_write(path); !rolled.ok) return rolled;
-    HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const std::wstring wide = to_wide(path);
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        // A folder does not open this way, and the system calls it access denied.
+        if (err == ERROR_ACCESS_DENIED && is_folder(wide)) return fs_detail::not_a_file(path, "uma pasta");
+        return fail(err);
+    }
     const auto abandon = [&](DWORD err) {
         CloseHandle(h);
         content.clear();
         return fail(err);
     };
     // Pipes and character devices would wait for a writer or never end.
-    if (GetFileType(h) != FILE_TYPE_DISK) return abandon(ERROR_INVALID_PARAMETER);
+    if (const DWORD type = GetFileType(h); type != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return fs_detail::not_a_file(path, kind_of(type));
+    }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h, &size)) return abandon(GetLastError());
     if (static_cast<std::uint64_t>(size.QuadPart) > limit) return abandon(ERROR_FILE_TOO_LARGE);
@@ -211,13 +227,13 @@ IoOutcome write_file(const std::string& path, std::string_view data) {
     if (IoOutcome rolled = roll_back_interrupted_write(path); !rolled.ok) return rolled;
     DWORD attrs = GetFileAttributesW(target.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
-        return fail(ERROR_ACCESS_DENIED);
+        return fs_detail::not_a_file(path, "uma pasta");
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
         return fail(ERROR_ACCESS_DENIED);
     // A device or a pipe (CON or NUL in any folder, COM1, \\.\pipe\...) is no document:
     // writing would feed it instead of keeping a file.
     const std::optional<Existing> existing = look_at(target);
-    if (existing && !existing->disk) return fail(ERROR_INVALID_PARAMETER);
+    if (existing && !existing->disk()) return fs_detail::not_a_file(path, kind_of(existing->type));
     // A rename would part this name from the file's other links.
     if (existing && existing->links > 1) return write_in_place(target, path, data);
 

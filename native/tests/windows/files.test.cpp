@@ -204,7 +204,7 @@ TEST_F(WindowsFiles, AFailedWriteLeavesTheOldFileWhole) {
     // A folder in the file's place.
     fs::create_directories(home_ / "Documents" / "pasta.json");
     r = salvar_historico_json(path("Documents/pasta.json"), "[]");
-    EXPECT_EQ(r.text, "Erro ao salvar: " + windows_error_text(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(r.text, "Erro ao salvar: o caminho " + path("Documents/pasta.json") + " é uma pasta, não um arquivo");
     EXPECT_EQ(entries(path("Documents")), 2u);
 
     // Afterwards the same file is written normally.
@@ -221,7 +221,6 @@ TEST_F(WindowsFiles, ErrorTextsAreTheSystemsMessageAndItsNumber) {
     const Case cases[] = {
         {ler_arquivo(path("nada.json")).text, ERROR_FILE_NOT_FOUND},
         {ler_arquivo(path("nao_existe/nada.json")).text, ERROR_PATH_NOT_FOUND},
-        {ler_arquivo(path("Desktop")).text, ERROR_ACCESS_DENIED},
         {salvar_pdf_path(path("nao_existe/r.pdf"), "data:,YWJj").text, ERROR_PATH_NOT_FOUND},
         {salvar_historico_json(path("arquivo/sub/h.json"), "[]").text, ERROR_ALREADY_EXISTS},
     };
@@ -236,7 +235,7 @@ TEST_F(WindowsFiles, ErrorTextsAreTheSystemsMessageAndItsNumber) {
         EXPECT_NE(message.back(), ' ') << c.text;
         EXPECT_EQ(message + suffix, windows_error_text(c.code));
     }
-    EXPECT_EQ(cases[4].text.rfind("Erro ao criar pasta: ", 0), 0u);
+    EXPECT_EQ(cases[3].text.rfind("Erro ao criar pasta: ", 0), 0u);
     EXPECT_EQ(read(path("arquivo")), "x");
 }
 

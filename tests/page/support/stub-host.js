@@ -16,8 +16,12 @@
 //   operationsOpen   operations the page holds (core.hold) that have not settled
 //   gates            { cmd: promise }          set from the page: the next call of
 //                                              cmd waits for that promise (once)
+//   changesAfterRead { path: [text] }          another program's writes: once a read of
+//                                              path has been answered, the file becomes
+//                                              the next text of the list
 (function installStubHost(config) {
   const MISSING = 'Erro ao ler: No such file or directory (os error 2)';
+  const CHANGED = 'Erro ao salvar: o arquivo foi alterado por outro programa depois de lido';
   const stub = {
     files: {},
     binaries: {},
@@ -33,6 +37,7 @@
     aiOrigin: 'https://generativelanguage.googleapis.com',
     operationsOpen: 0,
     gates: {},
+    changesAfterRead: {},
     ...config,
   };
   window.__stubHost = stub;
@@ -55,9 +60,18 @@
     get_ai_key: () => stub.aiKey,
     ler_arquivo: ({ caminho }) => {
       if (!(caminho in stub.files)) throw MISSING;
-      return stub.files[caminho];
+      const texto = stub.files[caminho];
+      const changes = stub.changesAfterRead[caminho];
+      if (changes && changes.length) stub.files[caminho] = changes.shift();
+      return texto;
     },
-    salvar_historico_json: ({ caminho, conteudo }) => {
+    // With versaoLida, written only while the file still holds what was read (the
+    // mark is the page's own; the native tests hold it to the native one).
+    salvar_historico_json: async ({ caminho, conteudo, versaoLida }) => {
+      if (versaoLida !== undefined) {
+        const agora = caminho in stub.files ? await window._marcaDoTexto(stub.files[caminho]) : 'ausente';
+        if (agora !== versaoLida) throw CHANGED;
+      }
       stub.files[caminho] = conteudo;
       return caminho;
     },
