@@ -7,6 +7,8 @@
 //   ai.requests                    [{ method, path, query, headers, body, json }]
 //   ai.answer({ status, json, text, delayMs })   how the next requests are answered
 //   ai.answerText('PARECER ...')   a 200 answer with that text as the first candidate's part
+//   ai.answer({ hold: true })      the next requests get no answer until ai.release()
+//   ai.release()                   answers the held requests as told then
 //   await ai.close()
 const http = require('http');
 
@@ -18,6 +20,7 @@ async function startFakeAi() {
   const requests = [];
   let reply = { status: 200, json: candidateJson('Parecer de teste.'), delayMs: 0 };
   const pending = new Set();
+  const held = [];
 
   const server = http.createServer((req, res) => {
     const chunks = [];
@@ -47,6 +50,10 @@ async function startFakeAi() {
         return;
       }
       const current = reply;
+      if (current.hold) {
+        held.push(res);
+        return;
+      }
       const send = () => {
         pending.delete(timer);
         if (res.destroyed) return;
@@ -68,8 +75,17 @@ async function startFakeAi() {
     posts: () => requests.filter((r) => r.method === 'POST'),
     answer(options) { reply = { status: 200, delayMs: 0, json: candidateJson(''), ...options }; },
     answerText(text, delayMs = 0) { reply = { status: 200, json: candidateJson(text), delayMs }; },
+    release() {
+      const answer = { ...reply, hold: false };
+      for (const res of held.splice(0)) {
+        if (res.destroyed) continue;
+        res.writeHead(answer.status, { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'application/json; charset=utf-8' });
+        res.end(answer.text !== undefined ? answer.text : JSON.stringify(answer.json));
+      }
+    },
     async close() {
       for (const t of pending) clearTimeout(t);
+      for (const res of held.splice(0)) res.destroy();
       server.closeAllConnections && server.closeAllConnections();
       await new Promise((resolve) => server.close(resolve));
     },
