@@ -56,10 +56,10 @@ QString download_notice_text(bool saved, const QString& name, const QString& dir
 namespace {
 
 constexpr int kProbeTimeoutMs = 1000;
-
-int g_in_progress = 0;
 // Seldom enough to stay out of the way of a running test's timing.
 constexpr int kRecheckMs = 1000;
+
+int g_in_progress = 0;  // downloads watched and not ended
 
 void open_notice(MainWindow* window, bool saved, const QString& text) {
     auto* box = new QMessageBox(saved ? QMessageBox::Information : QMessageBox::Warning, default_box_title(), text,

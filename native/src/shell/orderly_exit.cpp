@@ -39,9 +39,9 @@ public:
 
 private:
     void ask() {
-        if (done_) return;
+        if (done_ || page_settled_) return;
         // Nothing more can come from a page that is not ours or not there.
-        if (page_settled_ || !window_ || !window_->page() || !window_->shows_own_origin()) return page_settled();
+        if (!window_ || !window_->page() || !window_->shows_own_origin()) return page_settled();
         // Answered once the page is free: a busy page is waited for, not skipped.
         window_->page()->runJavaScript(QString::fromLatin1(kOpenCommands), QWebEngineScript::MainWorld,
                                        [self = QPointer<SettleWatch>(this)](const QVariant& open) {
@@ -55,10 +55,15 @@ private:
     // The page has nothing more to send; what it handed to the downloads is
     // still being written by them, apart from the page.
     void page_settled() {
-        if (done_) return;
+        if (done_ || page_settled_) return;
         page_settled_ = true;
+        wait_for_downloads();
+    }
+
+    void wait_for_downloads() {
+        if (done_) return;
         if (downloads_in_progress() == 0) return finish();
-        QTimer::singleShot(kAskAgainMs, this, [this] { page_settled(); });
+        QTimer::singleShot(kAskAgainMs, this, [this] { wait_for_downloads(); });
     }
 
     void finish() {
