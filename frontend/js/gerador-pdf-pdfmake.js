@@ -827,8 +827,10 @@ function gerarGraficoPerformance(testesRealizados, resultados) {
     });
 }
 
-// Aviso de espera da IA com o botão de pular; termina na resposta, no pulo ou em 30 s.
-// Ao terminar, para a verificação e o temporizador; uma resposta tardia é ignorada.
+// Aviso de espera da IA com o botão de pular; termina na resposta, no pulo, em
+// 30 s ou quando o programa está saindo (como no pulo: ninguém mais espera pela
+// IA, e o relatório sai sem o parecer dentro da saída). Ao terminar, para a
+// verificação e o temporizador; uma resposta tardia é ignorada.
 function aguardarLaudoIA(paciente, resultados) {
     return new Promise(function (resolve) {
         var aviso = document.createElement('div');
@@ -875,6 +877,15 @@ function aguardarLaudoIA(paciente, resultados) {
             resolve(laudo && typeof laudo === 'object' ? laudo : null);
         }
 
+        var nativo = window.__NATIVO__;
+        if (nativo && nativo.core && typeof nativo.core.whenLeaving === 'function') {
+            Promise.resolve(nativo.core.whenLeaving()).then(function () {
+                if (terminado) return;
+                console.log('⏭️ Programa saindo: PDF sem laudo IA');
+                terminar(null);
+            }, function () {});
+        }
+
         Promise.resolve()
             .then(function () { return QOAAI.gerarLaudo(paciente, resultados); })
             .then(terminar, function () { terminar(null); });
@@ -891,26 +902,48 @@ function hospedadoRelatorio() {
 //
 // Da geração dos dados à última gravação é uma operação só, pela qual a saída
 // do programa espera. O pdfmake cala um erro na montagem do documento (o
-// retorno nunca vem, só fica uma rejeição sem tratamento): essa rejeição
-// também encerra a operação.
-function salvarPDFHospedado(pdf, nomeArquivo) {
-    var fimDaOperacao;
-    emOperacaoNativa(function () {
-        return new Promise(function (resolve) { fimDaOperacao = resolve; });
-    });
-    function terminar() {
-        window.removeEventListener('unhandledrejection', terminar);
-        fimDaOperacao();
+// retorno nunca vem, só fica uma rejeição sem tratamento ou um erro solto):
+// esse erro também encerra a operação, e o operador fica sabendo que o PDF não
+// foi salvo.
+function salvarPDFHospedado(pdf, nomeArquivo, nomePaciente) {
+    var descricao = { kind: 'pdf', patient: nomePaciente || '' };
+    var fimDaOperacao = null;
+    function abrirOperacao() {
+        emOperacaoNativa(function () {
+            return new Promise(function (resolve) { fimDaOperacao = resolve; });
+        }, descricao);
     }
-    window.addEventListener('unhandledrejection', terminar);
+    function encerrarOperacao() {
+        if (fimDaOperacao) fimDaOperacao();
+        fimDaOperacao = null;
+    }
+    function pararDeOuvir() {
+        window.removeEventListener('unhandledrejection', falhouNaMontagem);
+        window.removeEventListener('error', falhouNaMontagem);
+    }
+    function falhouNaMontagem(evento) {
+        pararDeOuvir();
+        var motivo = evento && (evento.reason !== undefined ? evento.reason : evento.error || evento.message);
+        console.error('❌ Erro ao gerar os dados do PDF:', motivo);
+        encerrarOperacao();
+        alert('❌ O PDF do relatório não pôde ser gerado e não foi salvo.\n\n' +
+            textoRelatorio(motivo && motivo.message !== undefined ? motivo.message : motivo) +
+            '\n\nGere o relatório de novo.');
+    }
+    abrirOperacao();
+    window.addEventListener('unhandledrejection', falhouNaMontagem);
+    window.addEventListener('error', falhouNaMontagem);
     try {
         pdf.getDataUrl(function (dataUrl) {
-            // Os dados vieram: daqui em diante só a gravação encerra a operação.
-            window.removeEventListener('unhandledrejection', terminar);
-            gravarPDFHospedado(pdf, nomeArquivo, dataUrl).then(terminar, terminar);
+            // Os dados vieram: daqui em diante só a gravação encerra a operação
+            // (uma nova, se um erro alheio já tinha encerrado a primeira).
+            pararDeOuvir();
+            if (!fimDaOperacao) abrirOperacao();
+            gravarPDFHospedado(pdf, nomeArquivo, dataUrl).then(encerrarOperacao, encerrarOperacao);
         });
     } catch (erro) {
-        terminar();
+        pararDeOuvir();
+        encerrarOperacao();
         throw erro;
     }
 }
@@ -954,11 +987,16 @@ function gravarPDFHospedado(pdf, nomeArquivo, dataUrl) {
             var mensagem = (salvo ? 'PDF salvo!\n' + salvo + '\n\n⚠️ ' + falhas.join('\n⚠️ ')
                 : '⚠️ Erro ao salvar PDF\n\n' + falhas.join('\n')) +
                 '\n\nO PDF foi baixado para a pasta Downloads: ' + nomeArquivo;
+            // A operação dura até o lado nativo ter o download.
+            var entregue = aguardarDownloadNativo();
             pdf.download(nomeArquivo, function () { alert(mensagem); });
+            return entregue;
         })
         .catch(function (erro) {
             console.error('Erro ao salvar PDF:', erro);
+            var entregue = aguardarDownloadNativo();
             pdf.download(nomeArquivo);
+            return entregue;
         });
 }
 
@@ -995,7 +1033,7 @@ async function gerarRelatorioPDF() {
         if (typeof pdfMake === 'undefined') throw new Error('pdfmake não carregado');
         var pdf = pdfMake.createPdf(docDefinition);
         if (hospedadoRelatorio()) {
-            salvarPDFHospedado(pdf, nomeArquivo);
+            salvarPDFHospedado(pdf, nomeArquivo, paciente.nome);
         } else {
             pdf.download(nomeArquivo);
         }

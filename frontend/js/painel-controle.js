@@ -540,8 +540,8 @@ function _montarRegistro(agora) {
 
 // Cada tarefa da fila (ler, acrescentar, gravar) é uma operação só, da espera
 // na fila à última gravação: a saída do programa espera por ela inteira.
-function _emFilaHistorico(tarefa) {
-    var execucao = emOperacaoNativa(function () { return _filaHistorico.then(tarefa, tarefa); });
+function _emFilaHistorico(tarefa, descricao) {
+    var execucao = emOperacaoNativa(function () { return _filaHistorico.then(tarefa, tarefa); }, descricao);
     _filaHistorico = execucao.catch(function () {});
     return execucao;
 }
@@ -612,7 +612,7 @@ async function registrarPacienteHistorico() {
             console.log('📊 Paciente registrado no histórico: ' + registro.nome);
             return;
         }
-    });
+    }, { kind: 'registration', patient: String(paciente.nome) });
 }
 
 // ----- Leitura dos registros de teste dentro de uma entrada -----
@@ -935,7 +935,7 @@ async function limparHistorico() {
                 falha = _textoErro(erro);
             }
         }
-    });
+    }, { kind: 'clearing' });
 
     await atualizarPainel();
     if (falha !== null) {
@@ -949,7 +949,7 @@ async function limparHistorico() {
 async function reimprimirPDF(indice) {
     var execucao = emOperacaoNativa(function () {
         return _filaReimpressao.then(function () { return _reimprimir(indice); });
-    });
+    }, { kind: 'reprint' });
     _filaReimpressao = execucao.catch(function () {});
     return execucao;
 }
@@ -1002,7 +1002,7 @@ function inicializarInterceptadorPDF() {
             await _filaReimpressao;
             await _gerarRelatorioPDFOriginal();
             await registrarPacienteHistorico();
-        });
+        }, { kind: 'report', patient: pacienteDaOperacao() });
         await atualizarPainel();
     };
 }
@@ -1138,9 +1138,9 @@ function _oferecerDownload(buffer, nomeArquivo) {
     setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
 }
 
-// Da leitura até a planilha ser entregue como download, uma operação só.
+// Da leitura até o lado nativo ter o download da planilha, uma operação só.
 function exportarExcel() {
-    return emOperacaoNativa(_exportarExcel);
+    return emOperacaoNativa(_exportarExcel, { kind: 'export' });
 }
 
 async function _exportarExcel() {
@@ -1156,15 +1156,19 @@ async function _exportarExcel() {
     }
     var livro = _montarPlanilhaHistorico(hist);
     var nomeArquivo = 'QOA_Resultados_' + new Date().toISOString().slice(0, 10) + '.xlsx';
-    // Não espera o arquivo: a gravação termina sozinha e vira um download.
+    // Não espera o arquivo: a gravação termina sozinha e vira um download. A
+    // operação dura até o lado nativo ter o download, pelo qual a saída do
+    // programa passa então a esperar.
     emOperacaoNativa(function () {
         return livro.xlsx.writeBuffer().then(function (buffer) {
+            var entregue = aguardarDownloadNativo();
             _oferecerDownload(buffer, nomeArquivo);
             console.log('📥 Excel exportado: ' + hist.length + ' registros');
+            return entregue;
         }).catch(function (erro) {
             console.error('❌ Erro ao exportar Excel:', erro);
         });
-    });
+    }, { kind: 'export' });
 }
 
 console.log('📊 Painel de Controle QOA carregado');

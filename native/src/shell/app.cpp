@@ -22,6 +22,7 @@
 #include "core/known_folders.h"
 #include "core/rollback_journal.h"
 #include "shell/downloads.h"
+#include "shell/host_bridge.h"
 #include "shell/lost_commands.h"
 #include "shell/main_window.h"
 #include "shell/orderly_exit.h"
@@ -190,8 +191,11 @@ QWebEngineProfile* App::make_profile() {
                          reserved->insert(QDir(dir).filePath(name));
                          d->setDownloadDirectory(dir);
                          d->setDownloadFileName(name);
-                         watch_download(d, window_for_page(d->page()));
+                         MainWindow* window = window_for_page(d->page());
+                         watch_download(d, window);
                          d->accept();
+                         // From here the exit waits for it: the page's operation need not.
+                         if (window) window->bridge()->announce_download();
                      });
     return profile;
 }
@@ -325,11 +329,10 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
 
     const int code = qapp.exec();
     app->teardown();
-    // Known only now: the window's last commands have settled with its teardown.
-    if (auto lost = take_lost_commands_report()) {
-        fatal_report(*lost);
-        return RunResult{std::nullopt, code == 0 ? kCommandsLostExitCode : code};
-    }
+    // Known only now: the window's last commands and operations have settled with its teardown.
+    const std::vector<std::string> lost = take_lost_reports();
+    for (const std::string& line : lost) fatal_report(line);
+    if (!lost.empty()) return RunResult{std::nullopt, code == 0 ? kCommandsLostExitCode : code};
     return RunResult{std::nullopt, code};
 }
 

@@ -289,6 +289,42 @@ test.describe('the AI wait', () => {
   });
 });
 
+// The program on its way out ends the wait as the skip button does: nobody is
+// left to wait for the opinion, and the report must be written within the exit.
+test.describe('leaving during the AI wait', () => {
+  let ai;
+  test.beforeEach(async () => { ai = await startFakeAi(); });
+  test.afterEach(async () => { await ai.close(); });
+
+  const WHEN = [
+    { name: 'while the notice shows', before: false },
+    { name: 'already leaving when the wait begins', before: true },
+  ];
+  for (const when of WHEN) {
+    test(`${when.name}: the wait ends at once and the PDF is saved without the opinion`, async ({ openPage }) => {
+      const { page, consoleLines } = await openPage({ hostConfig: { aiKey: KEY, aiOrigin: ai.origin } });
+      ai.answerText('PARECER: nunca chega a tempo.', { held: true });
+      // Fake time that is never run on: the wait's own 30 s cannot pass.
+      await page.clock.install();
+      await page.evaluate((before) => {
+        gerarDadosSimulados();
+        if (before) window.__stubHost.leave();
+        window.__relatorio = gerarRelatorioPDF();
+      }, when.before);
+      if (!when.before) {
+        await expect(page.locator('#avisoIA')).toBeVisible();
+        await page.evaluate(() => window.__stubHost.leave());
+      }
+      await expect(page.locator('#avisoIA')).toHaveCount(0);
+      expect(consoleLines).toContain('⏭️ Programa saindo: PDF sem laudo IA');
+      expect(consoleLines.some((l) => l.startsWith('⚠️ IA timeout'))).toBe(false);
+      await page.clock.resume();
+      const { binaries } = await waitForHostedSave(page);
+      expect(pdfText(Buffer.from(Object.values(binaries)[0], 'base64'))).not.toContain('ANÁLISE CLÍNICA ASSISTIDA POR IA');
+    });
+  }
+});
+
 test.describe('reduced report', () => {
   test('without a stored test it only says so', async ({ openPage }) => {
     const { page, dialogs } = await openPage({ host: false });
