@@ -14,7 +14,7 @@ DEB_PACKAGES=(
   libqt6webenginecore6-bin libgl-dev
   libbrotli-dev brotli gperf nlohmann-json3-dev
   libgtest-dev googletest
-  chromium poppler-utils xvfb xauth libx11-dev libxtst6 xdotool
+  chromium fontconfig poppler-utils xvfb xauth libx11-dev libxtst6 xdotool
   fonts-liberation2 fonts-noto-color-emoji
   g++-mingw-w64-x86-64-posix wine wine64
 )

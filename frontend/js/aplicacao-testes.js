@@ -45,3 +45,26 @@ function rotuloSituacao(registro) {
     if (situacao === SITUACAO_INTERROMPIDO) return ROTULO_INTERROMPIDO;
     return '';
 }
+
+// Índice de uma rede atencional: a média das taxas dos testes da rede que foram aplicados;
+// null quando nenhum deles foi (um teste pulado ou interrompido não entra com a sua taxa).
+// `lerTaxa(registro)` dá a taxa de um registro como o leitor a entende (número).
+function indiceRedeAplicada(resultados, chaves, lerTaxa) {
+    var soma = 0;
+    var n = 0;
+    for (var i = 0; i < chaves.length; i++) {
+        var registro = resultados ? resultados[chaves[i]] : null;
+        if (!testeFoiAplicado(registro)) continue;
+        soma += lerTaxa(registro);
+        n++;
+    }
+    return n > 0 ? soma / n : null;
+}
+
+// Há na avaliação ao menos um teste aplicado? Sem nenhum não há perfil nem sugestão diagnóstica.
+function algumTesteAplicado(resultados, chaves) {
+    for (var i = 0; i < chaves.length; i++) {
+        if (testeFoiAplicado(resultados ? resultados[chaves[i]] : null)) return true;
+    }
+    return false;
+}

@@ -80,7 +80,7 @@ window.marcarBypassados = marcarBypassados;
 
 // O registro parcial sai da mesma pontuação que o fim do teste usa; null quando não houve
 // progresso. Com `mesmoSemProgresso` o registro é montado de qualquer forma (teste abandonado
-// em tela oculta).
+// em tela oculta, ou um teste que não grava nada seu depois da parada).
 function montarRegistroParcial(nomeTeste, motivo, mesmoSemProgresso) {
     var t = TestesComum.teste(nomeTeste);
     return t ? t.registroParcial(motivo, mesmoSemProgresso) : null;
@@ -120,6 +120,9 @@ var _testesJaParados = {};
 function pararTesteNomeado(nomeTeste, motivo, mesmoSemProgresso) {
     _testesJaParados[nomeTeste] = true;
     console.log('🛑 Parando ' + nomeTeste + '...');
+    var t = TestesComum.teste(nomeTeste);
+    // O fim que o teste ainda grava depois da parada fica marcado como interrompido.
+    if (t) TestesComum.marcarInterrupcao(t.tela);
     salvarDadosParciais(nomeTeste, motivo, mesmoSemProgresso);
     executarParadaDoTeste(nomeTeste);
 }
@@ -129,7 +132,9 @@ function pararTesteAtivo(motivo) {
     var testes = testesDaBateria();
     for (var i = 0; i < testes.length; i++) {
         if (testeEstaRodando(testes[i].chave)) {
-            pararTesteNomeado(testes[i].chave, motivo, false);
+            // Um teste cuja parada é definitiva não grava nada depois dela: o registro
+            // parcial fica mesmo sem respostas, para que a chave diga que foi deixado.
+            pararTesteNomeado(testes[i].chave, motivo, !!testes[i].paradaFinal);
             return true;
         }
     }
@@ -149,6 +154,8 @@ function detectarTelaAtual() {
 function definirExibicaoTela(id, visivel) {
     var el = document.getElementById(id);
     if (el) el.style.display = visivel ? 'block' : 'none';
+    // Uma tela nova é lida do alto: título e botão de início à vista.
+    if (el && visivel) window.scrollTo(0, 0);
 }
 
 function pararTeste() {
@@ -310,6 +317,8 @@ function criarBotaoProximoTeste(telaAtual, proximaTela) {
         botao.remove();
     });
     tela.appendChild(botao);
+    // Numa janela baixa o botão cai abaixo do quadro, fora da vista.
+    if (typeof TestesComum !== 'undefined') TestesComum.mostrarInteiro(botao);
 }
 
 // Um teste cuja tela foi deixada (pular/voltar durante instruções ou contagem) começaria

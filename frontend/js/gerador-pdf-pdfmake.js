@@ -264,22 +264,27 @@ function classificarTaxaRelatorio(taxa) {
 
 function corStatusRelatorio(status) {
     if (status === 'BYPASSADO') return '#ff9800';
-    if (status === 'PARADO' || status === 'ABANDONADO') return '#f44336';
+    if (status === 'PARADO' || status === 'ABANDONADO' || status === ROTULO_INTERROMPIDO) return '#f44336';
     return '#2e7d32';
 }
 
+// O status impresso: o gravado, exceto o "CONCLUÍDO" que o fim do teste grava depois de
+// uma parada ou de um pulo, que não é uma aplicação completa.
+function statusImpressoRelatorio(r) {
+    var status = r.statusTeste ? textoRelatorio(r.statusTeste) : 'CONCLUÍDO';
+    if (r.interrompido === true && status !== 'PARADO' && status !== 'ABANDONADO' && status !== 'BYPASSADO') {
+        return ROTULO_INTERROMPIDO;
+    }
+    return status;
+}
+
+var COR_NAO_APLICADO_RELATORIO = '#999999';
+var COR_INTERROMPIDO_RELATORIO = '#f44336';
+
 // Índice de uma rede atencional, no PDF e no pedido à IA: média das taxas dos
-// registros presentes (qualquer status; taxa ausente conta 0); null sem registro.
+// testes da rede que foram aplicados (taxa ausente conta 0); null sem nenhum.
 function indiceRedeAtencional(resultados, chaves) {
-    var taxas = [];
-    chaves.forEach(function (chave) {
-        var r = registroRelatorio(resultados, chave);
-        if (r) taxas.push(numeroRelatorio(r.taxaAcerto));
-    });
-    if (!taxas.length) return null;
-    var soma = 0;
-    taxas.forEach(function (t) { soma += t; });
-    return soma / taxas.length;
+    return indiceRedeAplicada(resultados, chaves, function (r) { return numeroRelatorio(r.taxaAcerto); });
 }
 
 var CHAVES_REDE_ORIENTACAO = ['concentrada', 'seletiva'];
@@ -315,6 +320,48 @@ function corRedeRelatorio(indice) {
     if (indice >= 70) return '#2e7d32';
     if (indice >= 50) return '#ff9800';
     return '#dc3545';
+}
+
+// As contagens brutas que um teste interrompido mostra, linha a linha: [rótulo, campo, unidade].
+// Só os campos que o registro traz; nada de taxa, tempo médio ou índice derivado.
+// A sustentada não mostra omissões nem total de alvos: o fim dela os conta sobre todos os
+// alvos planejados, inclusive os que não chegaram a aparecer.
+var CONTAGENS_INTERROMPIDO_RELATORIO = {
+    concentrada: [[['Acertos', 'acertos'], ['Erros', 'erros'], ['Omissões', 'omissoes']],
+        [['Tentativas feitas', 'totalTentativas']]],
+    seletiva: [[['Acertos', 'acertos'], ['Erros', 'erros'], ['Omissões', 'omissoes']],
+        [['Leões apresentados', 'totalLeoes'], ['Duração', 'duracaoTeste', 's']]],
+    dividida: [[['Acertos Visuais', 'acertosVisuais'], ['Erros Visuais', 'errosVisuais'], ['Omissões Visuais', 'omissoesVisuais']],
+        [['Acertos Auditivos', 'acertosAuditivos'], ['Erros Auditivos', 'errosAuditivos'], ['Omissões Auditivas', 'omissoesAuditivas']],
+        [['Duração', 'duracaoTeste', 's']]],
+    alternada: [[['Acertos', 'acertos'], ['Erros', 'erros'], ['Omissões', 'omissoes']]],
+    sustentada: [[['Acertos', 'acertos'], ['Erros', 'erros']], [['Duração', 'duracaoTeste', 's']],
+        [['Negligências', 'negligencias'], ['Impulsividade', 'impulsividade']]]
+};
+
+var TEXTO_NAO_APLICADO_RELATORIO = 'Teste não aplicado: a tela foi pulada sem que o teste começasse; não há resultado medido.';
+var TEXTO_INTERROMPIDO_RELATORIO = 'Teste interrompido pelo operador antes do fim: contagens brutas até a interrupção, sem taxa, classificação ou índice.';
+
+function linhasInterrompidoRelatorio(chave, r) {
+    var linhas = [TEXTO_INTERROMPIDO_RELATORIO];
+    (CONTAGENS_INTERROMPIDO_RELATORIO[chave] || []).forEach(function (grupo) {
+        var partes = grupo.filter(function (c) {
+            return r[c[1]] !== undefined && r[c[1]] !== null && r[c[1]] !== '';
+        }).map(function (c) {
+            return c[0] + ': ' + textoRelatorio(r[c[1]]) + (c[2] || '');
+        });
+        if (partes.length) linhas.push(partes.join(' | '));
+    });
+    return linhas;
+}
+
+// As linhas do bloco de um teste: as de uma aplicação completa, ou o aviso de que o teste
+// não foi aplicado, ou as contagens brutas de uma aplicação interrompida.
+function linhasBlocoRelatorio(chave, r) {
+    var situacao = situacaoAplicacao(r);
+    if (situacao === SITUACAO_NAO_APLICADO) return [TEXTO_NAO_APLICADO_RELATORIO];
+    if (situacao === SITUACAO_INTERROMPIDO) return linhasInterrompidoRelatorio(chave, r);
+    return linhasTesteRelatorio(chave, r);
 }
 
 function linhasTesteRelatorio(chave, r) {
@@ -407,17 +454,25 @@ function tabelaResumoRelatorio(resultados, historico) {
             corpo.push([nome, '—', '—', '—', { text: 'NÃO REALIZADO', color: '#999999' }]);
             return;
         }
-        var taxa = numeroRelatorio(r.taxaAcerto);
-        var tempo = numeroRelatorio(r.tempoMedio);
-        var status = r.statusTeste ? textoRelatorio(r.statusTeste) : 'CONCLUÍDO';
+        var status = statusImpressoRelatorio(r);
         var execucoes = historico[chave];
         var textoStatus = Array.isArray(execucoes) && execucoes.length > 0 ? 'REFEITO (' + status + ')' : status;
+        var celulaStatus = { text: textoStatus, bold: true, color: corStatusRelatorio(status) };
+        var situacao = situacaoAplicacao(r);
+        if (situacao !== SITUACAO_APLICADO) {
+            // Sem medida: nem taxa, nem tempo, nem classificação; só o que houve com o teste.
+            var cor = situacao === SITUACAO_NAO_APLICADO ? COR_NAO_APLICADO_RELATORIO : COR_INTERROMPIDO_RELATORIO;
+            corpo.push([nome, '—', '—', { text: rotuloSituacao(r), color: cor }, celulaStatus]);
+            return;
+        }
+        var taxa = numeroRelatorio(r.taxaAcerto);
+        var tempo = numeroRelatorio(r.tempoMedio);
         corpo.push([
             nome,
             textoArredondado(taxa, 1) + '%',
             textoArredondado(tempo, 0) + 'ms',
             classificarTaxaRelatorio(taxa),
-            { text: textoStatus, bold: true, color: corStatusRelatorio(status) }
+            celulaStatus
         ]);
     });
     return {
@@ -486,7 +541,9 @@ function secaoLaudoRelatorio(laudoIA) {
     return itens;
 }
 
-function secaoObservadoraRelatorio() {
+// Sem nenhum teste aplicado não há o que sustente uma sugestão diagnóstica: a seção
+// mostra só os alertas.
+function secaoObservadoraRelatorio(resultados) {
     if (typeof obterRelatorioIA !== 'function') return [];
     var rel = obterRelatorioIA();
     if (!rel || !Array.isArray(rel.alertas) || rel.alertas.length === 0) return [];
@@ -501,15 +558,24 @@ function secaoObservadoraRelatorio() {
     entradas.sort(function (a, b) {
         return (numeroRelatorio(b.valor) - numeroRelatorio(a.valor)) || (a.ordem - b.ordem);
     });
-    return [
+    var itens = [
         { text: 'ANÁLISE DA IA OBSERVADORA', style: 'sectionHeader', margin: [0, 20, 0, 10] },
         { text: 'Confiabilidade: ' + textoRelatorio(rel.confianca) + '% | Testes analisados: ' + textoRelatorio(rel.testesAnalisados), style: 'subtitle', margin: [0, 0, 0, 10] },
         { text: 'Alertas Detectados:', style: 'testTitle', margin: [0, 0, 0, 5] },
-        { ul: alertas, margin: [0, 0, 0, 10] },
+        { ul: alertas, margin: [0, 0, 0, 10] }
+    ];
+    if (!algumTesteAplicado(resultados, ORDEM_TESTES_RELATORIO)) return itens;
+    return itens.concat([
         { text: 'Diagnóstico Sugerido: ' + textoRelatorio(rel.diagnosticoSugerido), style: 'testTitle', margin: [0, 10, 0, 5] },
         { text: 'Probabilidades Diagnósticas:', style: 'testTitle', margin: [0, 10, 0, 5] },
         { ul: entradas.map(function (e) { return e.chave + ': ' + textoRelatorio(e.valor) + '%'; }), margin: [0, 0, 0, 15] }
-    ];
+    ]);
+}
+
+var MOTIVOS_SEM_MEDIDA_RELATORIO = ['BYPASSADO', 'PARADO', 'ABANDONADO'];
+
+function execucaoFoiMedidaRelatorio(entrada) {
+    return MOTIVOS_SEM_MEDIDA_RELATORIO.indexOf(entrada.motivo) === -1 && testeFoiAplicado(entrada.dados);
 }
 
 function secaoExecucoesRelatorio(historico) {
@@ -525,7 +591,8 @@ function secaoExecucoesRelatorio(historico) {
                 e = e || {};
                 var linha = 'Execução #' + textoRelatorio(e.execucao) + ': ' + textoRelatorio(e.motivo) +
                     ' (' + textoRelatorio(e.timestamp) + ')';
-                if (e.dados && typeof e.dados === 'object' && 'taxaAcerto' in e.dados) {
+                // A taxa só de uma aplicação completa; a de um registro pulado ou parcial não é medida.
+                if (e.dados && typeof e.dados === 'object' && 'taxaAcerto' in e.dados && execucaoFoiMedidaRelatorio(e)) {
                     linha += ' - Taxa: ' + textoArredondado(e.dados.taxaAcerto, 1) + '%';
                 }
                 return linha;
@@ -638,16 +705,19 @@ function montarDocumentoRelatorio(resultados, laudoIA) {
     content.push(tabelaResumoRelatorio(res, historico));
     testesRealizadosRelatorio(res).forEach(function (chave) {
         var r = registroRelatorio(res, chave) || {};
-        content.push({ text: TITULOS_TESTES_RELATORIO[chave] || String(chave).toUpperCase(), style: 'testTitle', margin: [0, 8, 0, 3] });
-        content.push({ ul: linhasTesteRelatorio(chave, r), margin: [0, 0, 0, 5] });
+        var titulo = TITULOS_TESTES_RELATORIO[chave] || String(chave).toUpperCase();
+        var rotulo = rotuloSituacao(r);
+        content.push({ text: rotulo ? titulo + ' — ' + rotulo : titulo, style: 'testTitle', margin: [0, 8, 0, 3] });
+        content.push({ ul: linhasBlocoRelatorio(chave, r), margin: [0, 0, 0, 5] });
     });
     content = content.concat(secaoRedesRelatorio(res), secaoLaudoRelatorio(laudoIA),
-        secaoObservadoraRelatorio(), secaoExecucoesRelatorio(historico));
+        secaoObservadoraRelatorio(res), secaoExecucoesRelatorio(historico));
     content.push(
         { text: 'REFERÊNCIAS BIBLIOGRÁFICAS', style: 'sectionHeader' },
         { text: textoJustificadoRelatorio(REFERENCIAS_RELATORIO.join('\n\n')), fontSize: 8, alignment: 'justify' }
     );
     marcarTitulosRelatorio(content);
+    GlifosPDF.limpar(content);   // nada que o Roboto não desenhe (emoji) chega ao PDF
 
     return {
         pageSize: 'A4',
@@ -701,14 +771,20 @@ function gerarGraficoPerformance(testesRealizados, resultados) {
         var grafico;
         try {
             var res = resultados || {};
+            // Um teste sem medida fica sem barra, com o que houve com ele sob o nome.
             var valores = testesRealizados.map(function (chave) {
                 var r = registroRelatorio(res, chave);
-                return r ? numeroRelatorio(r.taxaAcerto) : 0;
+                if (!testeFoiAplicado(r)) return null;
+                return numeroRelatorio(r.taxaAcerto);
+            });
+            var rotulos = testesRealizados.map(function (chave) {
+                var rotulo = rotuloSituacao(registroRelatorio(res, chave));
+                return rotulo ? [nomeTesteRelatorio(chave), rotulo] : nomeTesteRelatorio(chave);
             });
             grafico = new Chart(canvas, {
                 type: 'bar',
                 data: {
-                    labels: testesRealizados.map(nomeTesteRelatorio),
+                    labels: rotulos,
                     datasets: [{
                         label: 'Taxa de Acerto (%)',
                         data: valores,
@@ -751,8 +827,10 @@ function gerarGraficoPerformance(testesRealizados, resultados) {
     });
 }
 
-// Aviso de espera da IA com o botão de pular; termina na resposta, no pulo ou em 30 s.
-// Ao terminar, para a verificação e o temporizador; uma resposta tardia é ignorada.
+// Aviso de espera da IA com o botão de pular; termina na resposta, no pulo, em
+// 30 s ou quando o programa está saindo (como no pulo: ninguém mais espera pela
+// IA, e o relatório sai sem o parecer dentro da saída). Ao terminar, para a
+// verificação e o temporizador; uma resposta tardia é ignorada.
 function aguardarLaudoIA(paciente, resultados) {
     return new Promise(function (resolve) {
         var aviso = document.createElement('div');
@@ -799,6 +877,15 @@ function aguardarLaudoIA(paciente, resultados) {
             resolve(laudo && typeof laudo === 'object' ? laudo : null);
         }
 
+        var nativo = window.__NATIVO__;
+        if (nativo && nativo.core && typeof nativo.core.whenLeaving === 'function') {
+            Promise.resolve(nativo.core.whenLeaving()).then(function () {
+                if (terminado) return;
+                console.log('⏭️ Programa saindo: PDF sem laudo IA');
+                terminar(null);
+            }, function () {});
+        }
+
         Promise.resolve()
             .then(function () { return QOAAI.gerarLaudo(paciente, resultados); })
             .then(terminar, function () { terminar(null); });
@@ -815,26 +902,48 @@ function hospedadoRelatorio() {
 //
 // Da geração dos dados à última gravação é uma operação só, pela qual a saída
 // do programa espera. O pdfmake cala um erro na montagem do documento (o
-// retorno nunca vem, só fica uma rejeição sem tratamento): essa rejeição
-// também encerra a operação.
-function salvarPDFHospedado(pdf, nomeArquivo) {
-    var fimDaOperacao;
-    emOperacaoNativa(function () {
-        return new Promise(function (resolve) { fimDaOperacao = resolve; });
-    });
-    function terminar() {
-        window.removeEventListener('unhandledrejection', terminar);
-        fimDaOperacao();
+// retorno nunca vem, só fica uma rejeição sem tratamento ou um erro solto):
+// esse erro também encerra a operação, e o operador fica sabendo que o PDF não
+// foi salvo.
+function salvarPDFHospedado(pdf, nomeArquivo, nomePaciente) {
+    var descricao = { kind: 'pdf', patient: nomePaciente || '' };
+    var fimDaOperacao = null;
+    function abrirOperacao() {
+        emOperacaoNativa(function () {
+            return new Promise(function (resolve) { fimDaOperacao = resolve; });
+        }, descricao);
     }
-    window.addEventListener('unhandledrejection', terminar);
+    function encerrarOperacao() {
+        if (fimDaOperacao) fimDaOperacao();
+        fimDaOperacao = null;
+    }
+    function pararDeOuvir() {
+        window.removeEventListener('unhandledrejection', falhouNaMontagem);
+        window.removeEventListener('error', falhouNaMontagem);
+    }
+    function falhouNaMontagem(evento) {
+        pararDeOuvir();
+        var motivo = evento && (evento.reason !== undefined ? evento.reason : evento.error || evento.message);
+        console.error('❌ Erro ao gerar os dados do PDF:', motivo);
+        encerrarOperacao();
+        alert('❌ O PDF do relatório não pôde ser gerado e não foi salvo.\n\n' +
+            textoRelatorio(motivo && motivo.message !== undefined ? motivo.message : motivo) +
+            '\n\nGere o relatório de novo.');
+    }
+    abrirOperacao();
+    window.addEventListener('unhandledrejection', falhouNaMontagem);
+    window.addEventListener('error', falhouNaMontagem);
     try {
         pdf.getDataUrl(function (dataUrl) {
-            // Os dados vieram: daqui em diante só a gravação encerra a operação.
-            window.removeEventListener('unhandledrejection', terminar);
-            gravarPDFHospedado(pdf, nomeArquivo, dataUrl).then(terminar, terminar);
+            // Os dados vieram: daqui em diante só a gravação encerra a operação
+            // (uma nova, se um erro alheio já tinha encerrado a primeira).
+            pararDeOuvir();
+            if (!fimDaOperacao) abrirOperacao();
+            gravarPDFHospedado(pdf, nomeArquivo, dataUrl).then(encerrarOperacao, encerrarOperacao);
         });
     } catch (erro) {
-        terminar();
+        pararDeOuvir();
+        encerrarOperacao();
         throw erro;
     }
 }
@@ -878,11 +987,16 @@ function gravarPDFHospedado(pdf, nomeArquivo, dataUrl) {
             var mensagem = (salvo ? 'PDF salvo!\n' + salvo + '\n\n⚠️ ' + falhas.join('\n⚠️ ')
                 : '⚠️ Erro ao salvar PDF\n\n' + falhas.join('\n')) +
                 '\n\nO PDF foi baixado para a pasta Downloads: ' + nomeArquivo;
+            // A operação dura até o lado nativo ter o download.
+            var entregue = aguardarDownloadNativo();
             pdf.download(nomeArquivo, function () { alert(mensagem); });
+            return entregue;
         })
         .catch(function (erro) {
             console.error('Erro ao salvar PDF:', erro);
+            var entregue = aguardarDownloadNativo();
             pdf.download(nomeArquivo);
+            return entregue;
         });
 }
 
@@ -919,7 +1033,7 @@ async function gerarRelatorioPDF() {
         if (typeof pdfMake === 'undefined') throw new Error('pdfmake não carregado');
         var pdf = pdfMake.createPdf(docDefinition);
         if (hospedadoRelatorio()) {
-            salvarPDFHospedado(pdf, nomeArquivo);
+            salvarPDFHospedado(pdf, nomeArquivo, paciente.nome);
         } else {
             pdf.download(nomeArquivo);
         }
@@ -944,6 +1058,10 @@ function gerarPDFEmergencia() {
     ]];
     testesRealizados.forEach(function (chave) {
         var r = registroRelatorio(resultados, chave) || {};
+        if (!testeFoiAplicado(r)) {
+            corpo.push([nomeTesteRelatorio(chave), rotuloSituacao(r), '—']);
+            return;
+        }
         corpo.push([nomeTesteRelatorio(chave), textoArredondado(r.taxaAcerto, 1) + '%', textoArredondado(r.tempoMedio, 0) + 'ms']);
     });
     var docDefinition = {
@@ -959,6 +1077,7 @@ function gerarPDFEmergencia() {
             { table: { headerRows: 1, widths: ['40%', '30%', '30%'], body: corpo }, layout: 'lightHorizontalLines' }
         ]
     };
+    GlifosPDF.limpar(docDefinition.content);
     pdfMake.createPdf(docDefinition).download(nomeArquivo);
     console.log('✅ PDF de emergência gerado!');
 }

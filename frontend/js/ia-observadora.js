@@ -47,6 +47,7 @@ function criarPerfilIA() {
     var probabilidades = {};
     PERFIS_IA.forEach(function (chave) { probabilidades[chave] = PROBABILIDADES_INICIAIS_IA[chave]; });
     return {
+        // Aplicações analisadas (testes que correram até o fim), não chamadas do salvamento.
         testesRealizados: 0,
         padroes: {},
         probabilidades: probabilidades,
@@ -241,9 +242,36 @@ function gerarAlertaProgressivo() {
     console.log('🚨 ALERTA IA (' + alerta.confianca + '%):', texto);
 }
 
+// Registros já analisados, por teste: o mesmo registro salvo de novo sob o mesmo
+// teste é a mesma aplicação, e contá-la outra vez pesaria em dobro nas
+// probabilidades.
+var _registrosAnalisadosIA = new Map();
+
+function jaAnalisadoIA(nomeTeste, dados) {
+    var vistos = _registrosAnalisadosIA.get(nomeTeste);
+    return !!vistos && vistos.has(dados);
+}
+
+function marcarAnalisadoIA(nomeTeste, dados) {
+    if (!_registrosAnalisadosIA.has(nomeTeste)) _registrosAnalisadosIA.set(nomeTeste, new WeakSet());
+    _registrosAnalisadosIA.get(nomeTeste).add(dados);
+}
+
+// Só um teste aplicado até o fim natural é medida. Uma marca "BYPASSADO", um
+// parcial "PARADO"/"ABANDONADO" ou um registro marcado como interrompido
+// deixa a observadora como estava: os seus zeros não são padrão de resposta.
 function iaObservarTeste(nomeTeste, dados) {
-    console.log('🤖 IA observando resultado do teste: ' + nomeTeste);
     var perfil = iaObservadora.perfil;
+    if (!testeFoiAplicado(dados)) {
+        console.log('🤖 IA observadora: ' + nomeTeste + ' ' + rotuloSituacao(dados) + ', fora da análise');
+        return perfil;
+    }
+    if (jaAnalisadoIA(nomeTeste, dados)) {
+        console.log('🤖 IA observadora: ' + nomeTeste + ' já analisado');
+        return perfil;
+    }
+    marcarAnalisadoIA(nomeTeste, dados);
+    console.log('🤖 IA observando resultado do teste: ' + nomeTeste);
     perfil.testesRealizados += 1;
     var padrao = analisarPadraoTeste(nomeTeste, dados);
     perfil.padroes[nomeTeste] = padrao;
@@ -254,14 +282,19 @@ function iaObservarTeste(nomeTeste, dados) {
     return perfil;
 }
 
+// Sem nenhum teste aplicado não há perfil sugerido nem probabilidades: as
+// iniciais são só o ponto de partida, não um achado sobre o paciente.
 function obterRelatorioIA() {
     var perfil = iaObservadora.perfil;
+    var analisou = perfil.testesRealizados > 0;
     var probabilidades = {};
-    PERFIS_IA.forEach(function (chave) { probabilidades[chave] = percentualIA(perfil.probabilidades[chave]); });
+    if (analisou) {
+        PERFIS_IA.forEach(function (chave) { probabilidades[chave] = percentualIA(perfil.probabilidades[chave]); });
+    }
     return {
         testesAnalisados: perfil.testesRealizados,
-        diagnosticoSugerido: perfil.diagnosticoSugerido,
-        confianca: percentualIA(perfil.confianca),
+        diagnosticoSugerido: analisou ? perfil.diagnosticoSugerido : null,
+        confianca: analisou ? percentualIA(perfil.confianca) : 0,
         probabilidades: probabilidades,
         alertas: perfil.alertas,
         padroes: perfil.padroes
@@ -270,17 +303,29 @@ function obterRelatorioIA() {
 
 function resetIA() {
     iaObservadora.perfil = criarPerfilIA();
+    _registrosAnalisadosIA = new Map();
     console.log('🤖 IA Observadora resetada');
 }
 
+// O armazenamento recusa sobrescrever um teste abandonado; o que ele recusou
+// não é o resultado do teste e fica fora da análise.
+function registroFoiGuardado(nomeTeste, dados) {
+    var armazenamento = window.resultadosQOA;
+    return !!armazenamento && typeof armazenamento === 'object' && armazenamento[nomeTeste] === dados;
+}
+
 // Envolve o salvamento: o armazenamento decide primeiro (pode recusar) e a
-// observadora analisa sempre depois, inclusive registros parciais.
+// observadora vem depois, com o registro que ficou guardado.
 (function instalarObservadorNoSalvamento() {
     var salvarAnterior = typeof salvarResultadoTeste === 'function' ? salvarResultadoTeste : null;
     var salvarComObservador = function salvarResultadoTeste(nomeTeste, dados) {
         if (salvarAnterior) salvarAnterior(nomeTeste, dados);
         // Uma falha da análise não pode impedir o que vem depois no salvamento.
         try {
+            if (salvarAnterior && !registroFoiGuardado(nomeTeste, dados)) {
+                console.log('🤖 IA observadora: ' + nomeTeste + ' não guardado, fora da análise');
+                return;
+            }
             iaObservarTeste(nomeTeste, dados);
         } catch (erro) {
             console.error('❌ IA Observadora: falha ao analisar ' + nomeTeste + ':', erro);

@@ -1,15 +1,18 @@
 // QOA 2.3 — nativo-bridge.js
 // Liga a página ao aplicativo de mesa: detecta o hospedeiro, acrescenta a
 // verificação de término a salvarResultadoTeste e grava o arquivo de resultados
-// (área de trabalho pelo comando nativo; download no navegador).
+// (área de trabalho pelo comando nativo; download no navegador, ou quando o
+// comando falha).
 
 var isNativo = typeof window.__NATIVO__ !== 'undefined';
 
 // Roda `tarefa` (que devolve uma promessa) como uma operação só: no aplicativo
 // ela conta como pendente do início até a promessa terminar, bem ou mal, e a
-// saída do programa espera por ela, não só pelo comando em curso. No navegador
-// (ou num host sem contagem) só roda a tarefa.
-function emOperacaoNativa(tarefa) {
+// saída do programa espera por ela, não só pelo comando em curso. `descricao`
+// ({ kind, patient }) diz ao lado nativo, já no início, qual operação é e de
+// qual paciente: se a página cair antes do fim, o programa sabe o que não foi
+// concluído. No navegador (ou num host sem contagem) só roda a tarefa.
+function emOperacaoNativa(tarefa, descricao) {
     var promessa;
     try {
         promessa = Promise.resolve(tarefa());
@@ -19,10 +22,96 @@ function emOperacaoNativa(tarefa) {
     var nativo = window.__NATIVO__;
     if (nativo && nativo.core && typeof nativo.core.hold === 'function') {
         try {
-            nativo.core.hold(promessa);
+            nativo.core.hold(promessa, descricao);
         } catch (e) { /* sem contagem: a operação segue igual */ }
     }
     return promessa;
+}
+
+// O nome do paciente do armazenamento, para descrever uma operação.
+function pacienteDaOperacao() {
+    var armazenamento = window.resultadosQOA;
+    var paciente = armazenamento && armazenamento.paciente;
+    return paciente && typeof paciente.nome === 'string' ? paciente.nome : '';
+}
+
+// Chame logo antes de iniciar um download: a promessa se cumpre quando o lado
+// nativo já tem o download (a saída do programa passa a esperar por ele) ou
+// passado um limite. Sem host, na hora.
+function aguardarDownloadNativo() {
+    var nativo = window.__NATIVO__;
+    if (nativo && nativo.core && typeof nativo.core.expectDownload === 'function') {
+        try {
+            return Promise.resolve(nativo.core.expectDownload()).catch(function () {});
+        } catch (e) { /* sem esse recurso: não há o que esperar */ }
+    }
+    return Promise.resolve();
+}
+
+// Operações que a página anterior deixou por concluir (ela parou de funcionar
+// ou foi recarregada no meio): o operador fica sabendo numa caixa.
+var TEXTOS_OPERACAO = {
+    registration: ['o registro de ', ' no histórico de pacientes', 'o registro no histórico de pacientes'],
+    report: ['o relatório de ', '', 'o relatório'],
+    pdf: ['o PDF do relatório de ', '', 'o PDF do relatório'],
+    results: ['o arquivo de resultados de ', '', 'o arquivo de resultados'],
+    export: ['', '', 'a exportação do histórico para Excel'],
+    clearing: ['', '', 'a limpeza do histórico'],
+    reprint: ['a reimpressão do relatório de ', '', 'a reimpressão de um relatório']
+};
+
+function textoOperacao(operacao) {
+    var textos = TEXTOS_OPERACAO[operacao && operacao.kind];
+    if (!textos) return 'uma operação';
+    var paciente = operacao.patient ? String(operacao.patient).trim() : '';
+    return paciente && textos[0] ? textos[0] + paciente + textos[1] : textos[2];
+}
+
+function mostrarOperacoesInterrompidas(operacoes) {
+    var linhas = [];
+    operacoes.forEach(function (op) {
+        var texto = textoOperacao(op);
+        if (linhas.indexOf(texto) === -1) linhas.push(texto);
+    });
+    if (!linhas.length) return;
+    var caixa = document.createElement('div');
+    caixa.id = 'avisoOperacoesInterrompidas';
+    caixa.setAttribute('role', 'alertdialog');
+    caixa.style.cssText = 'position: fixed; top: 50%; left: 50%; transform: translate(-50%, -50%); ' +
+        'background: #fff3cd; color: #533f03; border: 2px solid #ff9800; padding: 24px 32px; ' +
+        'border-radius: 12px; z-index: 99999; max-width: 560px; font-family: Arial, sans-serif; ' +
+        'box-shadow: 0 10px 30px rgba(0,0,0,0.5); white-space: pre-line;';
+    var titulo = document.createElement('div');
+    titulo.style.cssText = 'font-size: 18px; font-weight: bold; margin-bottom: 12px;';
+    titulo.textContent = '⚠️ Operações não concluídas';
+    var texto = document.createElement('div');
+    texto.className = 'texto-operacoes-interrompidas';
+    texto.style.cssText = 'font-size: 14px; margin-bottom: 16px;';
+    texto.textContent = 'A página parou antes de concluir:\n' +
+        linhas.map(function (l) { return '• ' + l; }).join('\n') +
+        '\n\nConfira o histórico de pacientes e os arquivos, e repita o que faltou.';
+    var botao = document.createElement('button');
+    botao.type = 'button';
+    botao.textContent = 'OK';
+    botao.style.cssText = 'padding: 8px 24px; background: #2c3e50; color: white; border: none; ' +
+        'border-radius: 5px; cursor: pointer; font-size: 14px;';
+    botao.addEventListener('click', function () { caixa.remove(); });
+    caixa.appendChild(titulo);
+    caixa.appendChild(texto);
+    caixa.appendChild(botao);
+    document.body.appendChild(caixa);
+    botao.focus();
+}
+
+function avisarOperacoesInterrompidas() {
+    var nativo = window.__NATIVO__;
+    if (!nativo || !nativo.core || typeof nativo.core.interrupted !== 'function') return;
+    Promise.resolve()
+        .then(function () { return nativo.core.interrupted(); })
+        .then(function (operacoes) {
+            if (Array.isArray(operacoes) && operacoes.length) mostrarOperacoesInterrompidas(operacoes);
+        })
+        .catch(function (erro) { console.error('❌ Erro ao consultar operações interrompidas:', erro); });
 }
 
 var TEXTO_BOTAO_FINALIZAR = '🏁 FINALIZAR E ENVIAR RESULTADOS';
@@ -61,7 +150,7 @@ function adicionarBotaoFinalizar() {
             return perguntarSimNao(PERGUNTA_FINALIZAR).then(function (sim) {
                 if (sim) return window.salvarResultadosEFecharApp();
             });
-        });
+        }, { kind: 'results', patient: pacienteDaOperacao() });
     });
     document.body.appendChild(botao);
 }
@@ -81,8 +170,24 @@ function perguntarSimNao(pergunta) {
     return Promise.resolve(window.confirm(pergunta));
 }
 
+function baixarResultados(nomeArquivo, conteudo) {
+    var blob = new Blob([conteudo], { type: 'application/json' });
+    var url = URL.createObjectURL(blob);
+    var link = document.createElement('a');
+    link.href = url;
+    link.download = nomeArquivo;
+    link.click();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+}
+
+// O comando nativo recusa com o texto do erro; uma exceção traz a sua mensagem.
+function textoDoErro(erro) {
+    if (erro && typeof erro === 'object' && erro.message !== undefined) return String(erro.message);
+    return String(erro);
+}
+
 window.salvarResultadosEFecharApp = function () {
-    return emOperacaoNativa(_salvarResultados);
+    return emOperacaoNativa(_salvarResultados, { kind: 'results', patient: pacienteDaOperacao() });
 };
 
 async function _salvarResultados() {
@@ -104,19 +209,26 @@ async function _salvarResultados() {
         var conteudo = JSON.stringify(dadosCompletos, null, 2);
 
         if (isNativo) {
-            var caminho = await window.__NATIVO__.core.invoke('salvar_resultados', {
-                nomeArquivo: nomeArquivo,
-                conteudo: conteudo
-            });
+            var caminho;
+            try {
+                caminho = await window.__NATIVO__.core.invoke('salvar_resultados', {
+                    nomeArquivo: nomeArquivo,
+                    conteudo: conteudo
+                });
+            } catch (erroGravacao) {
+                // Tentar de novo não cria a área de trabalho: o arquivo sai como
+                // download (o aplicativo o põe na pasta Downloads e avisa) e a
+                // mensagem diz por quê.
+                console.error('Erro ao salvar resultados:', erroGravacao);
+                baixarResultados(nomeArquivo, conteudo);
+                alert('⚠️ Não foi possível salvar na área de trabalho: ' + textoDoErro(erroGravacao) +
+                    '\n\nO arquivo foi baixado para a pasta Downloads: ' + nomeArquivo +
+                    '\n\nEnvie este arquivo para seu psicólogo.');
+                return;
+            }
             alert('Resultados salvos em:\n' + caminho + '\n\nEnvie este arquivo para seu psicólogo.');
         } else {
-            var blob = new Blob([conteudo], { type: 'application/json' });
-            var url = URL.createObjectURL(blob);
-            var link = document.createElement('a');
-            link.href = url;
-            link.download = nomeArquivo;
-            link.click();
-            setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+            baixarResultados(nomeArquivo, conteudo);
             alert('Resultados salvos! Envie o arquivo baixado para seu psicólogo.');
         }
     } catch (erro) {
@@ -147,6 +259,11 @@ if (typeof salvarResultadoTeste === 'function') {
     instalarVerificacaoFinal();
 } else {
     document.addEventListener('DOMContentLoaded', instalarVerificacaoFinal);
+}
+if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', avisarOperacoesInterrompidas);
+} else {
+    avisarOperacoesInterrompidas();
 }
 
 console.log('✅ QOA 2.3 bridge carregado (' + (isNativo ? 'Nativo' : 'Navegador') + ')');

@@ -102,8 +102,8 @@ async function _lerTextoHistorico() {
 }
 
 // Leitura com o motivo: estado 'ok', 'ausente', 'ilegivel' ou 'corrompido'
-// (não é uma lista JSON; `texto` guarda o conteúdo lido para que possa ser
-// preservado).
+// (não é uma lista JSON). `texto` é o conteúdo lido ('ok' e 'corrompido'): o
+// danificado é preservado, e de qualquer um se tira a marca que a gravação leva.
 async function _lerHistoricoDetalhado() {
     var bruto = await _lerTextoHistorico();
     if (bruto.estado !== 'lido') {
@@ -111,8 +111,74 @@ async function _lerHistoricoDetalhado() {
     }
     var lido = _interpretarHistorico(bruto.texto);
     lido.caminho = bruto.caminho;
-    if (lido.estado === 'corrompido') lido.texto = bruto.texto;
+    lido.texto = bruto.texto;
     return lido;
+}
+
+// Outro programa pode estar gravando o arquivo no lugar, em partes: lida no
+// meio, a metade parece um histórico danificado. Um texto danificado é lido de
+// novo depois de uma pausa, e só duas leituras seguidas com o mesmo texto o dão
+// por danificado; um arquivo que não para de mudar não é dado por nada.
+var PAUSA_RELEITURA_MS = 1000;
+var MAX_LEITURAS_DANIFICADO = 5;
+
+function _pausa(ms) {
+    return new Promise(function (resolve) { setTimeout(resolve, ms); });
+}
+
+async function _lerHistoricoEstavel() {
+    var lido = await _lerHistoricoDetalhado();
+    // A cópia local só muda inteira: danificada, continua assim.
+    if (!_temHostNativo()) return lido;
+    for (var leituras = 1; lido.estado === 'corrompido'; leituras++) {
+        if (leituras >= MAX_LEITURAS_DANIFICADO) {
+            return { estado: 'ilegivel', lista: [], caminho: lido.caminho,
+                erro: 'o arquivo não para de mudar (outro programa o está gravando)' };
+        }
+        await _pausa(PAUSA_RELEITURA_MS);
+        var deNovo = await _lerHistoricoDetalhado();
+        if (deNovo.estado === 'corrompido' && await _textosIguais(deNovo.texto, lido.texto)) return lido;
+        lido = deNovo;
+    }
+    return lido;
+}
+
+// A marca do texto lido, que a gravação leva para recusar um arquivo que outro
+// programa gravou depois da leitura: o número de unidades UTF-16, ":" e dois
+// hashes de 32 bits em hexadecimal. O lado nativo faz a mesma conta sobre o
+// arquivo (text_fingerprint.cpp); um arquivo que não existia tem a marca 'ausente'.
+var MARCA_AUSENTE = 'ausente';
+var FATIA_MARCA = 1 << 20;
+
+function _misturarMarca(h) {
+    h ^= h >>> 16;
+    h = Math.imul(h, 0x85EBCA6B);
+    h ^= h >>> 13;
+    h = Math.imul(h, 0xC2B2AE35);
+    h ^= h >>> 16;
+    return ('0000000' + (h >>> 0).toString(16)).slice(-8);
+}
+
+async function _marcaDoTexto(texto) {
+    var a = 0x811C9DC5 | 0;
+    var b = 0x9747B28C | 0;
+    for (var inicio = 0; inicio < texto.length; inicio += FATIA_MARCA) {
+        // Um histórico de dezenas de MB não prende a página de uma vez.
+        if (inicio > 0) await _cederVez();
+        var fim = Math.min(texto.length, inicio + FATIA_MARCA);
+        for (var i = inicio; i < fim; i++) {
+            var u = texto.charCodeAt(i);
+            a = Math.imul(a ^ u, 0x01000193);
+            b = Math.imul((b + u) | 0, 0x5BD1E995);
+            b ^= b >>> 13;
+        }
+    }
+    return texto.length + ':' + _misturarMarca(a) + _misturarMarca(b);
+}
+
+async function _versaoLida(lido) {
+    if (lido.estado === 'ausente') return MARCA_AUSENTE;
+    return typeof lido.texto === 'string' ? _marcaDoTexto(lido.texto) : null;
 }
 
 // ----- Resumo do histórico para o painel e o aviso de reteste -----
@@ -352,25 +418,31 @@ function _gravarCopiaLocal(hist, hospedado) {
     }
 }
 
-// Devolve { ok, erro }: ok quando o histórico ficou gravado onde ele é lido.
-async function _gravarHistorico(hist) {
+// O lado nativo recusa assim a gravação de um arquivo que mudou desde a leitura.
+var ERRO_ALTERADO_DEPOIS_DE_LIDO = 'Erro ao salvar: o arquivo foi alterado por outro programa depois de lido';
+
+// Devolve { ok, erro, alterado }: ok quando o histórico ficou gravado onde ele é
+// lido; alterado quando nada foi gravado porque o arquivo já não guarda o que
+// foi lido (`versaoLida`, a marca da leitura; sem ela, grava-se de todo jeito).
+async function _gravarHistorico(hist, versaoLida) {
     if (_temHostNativo()) {
-        var resultado = { ok: true, erro: '' };
+        var resultado = { ok: true, erro: '', alterado: false };
         try {
             var caminho = await obterCaminhoHistorico();
-            await _invocar('salvar_historico_json', {
-                caminho: caminho,
-                conteudo: JSON.stringify(hist, null, 2),
-            });
+            var args = { caminho: caminho, conteudo: JSON.stringify(hist, null, 2) };
+            if (typeof versaoLida === 'string') args.versaoLida = versaoLida;
+            await _invocar('salvar_historico_json', args);
         } catch (erro) {
+            var texto = _textoErro(erro);
+            if (texto === ERRO_ALTERADO_DEPOIS_DE_LIDO) return { ok: false, erro: texto, alterado: true };
             console.error('Erro ao salvar histórico:', erro);
-            resultado = { ok: false, erro: _textoErro(erro) };
+            resultado = { ok: false, erro: texto, alterado: false };
         }
         _gravarCopiaLocal(hist, true);
         return resultado;
     }
-    if (_gravarCopiaLocal(hist, false)) return { ok: true, erro: '' };
-    return { ok: false, erro: 'armazenamento local cheio ou indisponível' };
+    if (_gravarCopiaLocal(hist, false)) return { ok: true, erro: '', alterado: false };
+    return { ok: false, erro: 'armazenamento local cheio ou indisponível', alterado: false };
 }
 
 async function salvarHistoricoAsync(hist) {
@@ -468,11 +540,15 @@ function _montarRegistro(agora) {
 
 // Cada tarefa da fila (ler, acrescentar, gravar) é uma operação só, da espera
 // na fila à última gravação: a saída do programa espera por ela inteira.
-function _emFilaHistorico(tarefa) {
-    var execucao = emOperacaoNativa(function () { return _filaHistorico.then(tarefa, tarefa); });
+function _emFilaHistorico(tarefa, descricao) {
+    var execucao = emOperacaoNativa(function () { return _filaHistorico.then(tarefa, tarefa); }, descricao);
     _filaHistorico = execucao.catch(function () {});
     return execucao;
 }
+
+// Leituras e gravações de um registro quando outro programa grava o histórico
+// ao mesmo tempo, antes de desistir sem passar por cima do que ele gravou.
+var MAX_TENTATIVAS_REGISTRO = 5;
 
 async function registrarPacienteHistorico() {
     var store = window.resultadosQOA || {};
@@ -490,42 +566,53 @@ async function registrarPacienteHistorico() {
     }
 
     await _emFilaHistorico(async function () {
-        var lido = await _lerHistoricoDetalhado();
-        var hist;
-        if (lido.estado === 'ok') {
-            hist = lido.lista;
-        } else if (lido.estado === 'ausente') {
-            hist = [];
-        } else if (lido.estado === 'corrompido') {
-            var copia;
-            try {
-                copia = await _guardarHistoricoDanificado(lido);
-            } catch (erro) {
-                console.error('❌ Histórico danificado não pôde ser copiado:', erro);
-                alert('⚠️ O histórico de pacientes está danificado e não pôde ser copiado; ' +
-                    'o paciente não foi registrado, para não apagar o arquivo.\n\n' + _textoErro(erro));
+        for (var tentativa = 1; ; tentativa++) {
+            var lido = await _lerHistoricoEstavel();
+            var hist;
+            var copia = null;
+            if (lido.estado === 'ok') {
+                hist = lido.lista;
+            } else if (lido.estado === 'ausente') {
+                hist = [];
+            } else if (lido.estado === 'corrompido') {
+                try {
+                    copia = await _guardarHistoricoDanificado(lido);
+                } catch (erro) {
+                    console.error('❌ Histórico danificado não pôde ser copiado:', erro);
+                    alert('⚠️ O histórico de pacientes está danificado e não pôde ser copiado; ' +
+                        'o paciente não foi registrado, para não apagar o arquivo.\n\n' + _textoErro(erro));
+                    return;
+                }
+                console.warn('⚠️ Histórico danificado guardado em: ' + _caminhoExibido(copia));
+                hist = [];
+            } else {
+                console.error('❌ Histórico não pôde ser lido:', lido.erro);
+                alert('⚠️ Não foi possível ler o histórico de pacientes; o paciente não foi registrado, ' +
+                    'para não sobrescrever o arquivo existente.\n\n' + lido.erro);
                 return;
             }
-            console.warn('⚠️ Histórico danificado guardado em: ' + _caminhoExibido(copia));
-            alert('⚠️ O histórico de pacientes estava danificado (' + lido.erro + ').\n\n' +
-                'O conteúdo antigo foi guardado em:\n' + _caminhoExibido(copia) + '\n\nUm novo histórico foi iniciado.');
-            hist = [];
-        } else {
-            console.error('❌ Histórico não pôde ser lido:', lido.erro);
-            alert('⚠️ Não foi possível ler o histórico de pacientes; o paciente não foi registrado, ' +
-                'para não sobrescrever o arquivo existente.\n\n' + lido.erro);
-            return;
-        }
 
-        hist.push(registro);
-        var gravado = await _gravarHistorico(hist);
-        if (!gravado.ok) {
-            alert('❌ Não foi possível gravar o histórico de pacientes; o paciente não foi registrado.\n\n' +
-                gravado.erro);
+            hist.push(registro);
+            var gravado = await _gravarHistorico(hist, _temHostNativo() ? await _versaoLida(lido) : null);
+            // Outro programa gravou o arquivo entre a leitura e a gravação: o
+            // registro vai para o texto novo, lido de novo, em vez de apagá-lo.
+            if (gravado.alterado && tentativa < MAX_TENTATIVAS_REGISTRO) {
+                console.warn('⚠️ O histórico mudou desde a leitura; lendo de novo.');
+                continue;
+            }
+            if (copia !== null && !gravado.alterado) {
+                alert('⚠️ O histórico de pacientes estava danificado (' + lido.erro + ').\n\n' +
+                    'O conteúdo antigo foi guardado em:\n' + _caminhoExibido(copia) + '\n\nUm novo histórico foi iniciado.');
+            }
+            if (!gravado.ok) {
+                alert('❌ Não foi possível gravar o histórico de pacientes; o paciente não foi registrado.\n\n' +
+                    gravado.erro);
+                return;
+            }
+            console.log('📊 Paciente registrado no histórico: ' + registro.nome);
             return;
         }
-        console.log('📊 Paciente registrado no histórico: ' + registro.nome);
-    });
+    }, { kind: 'registration', patient: String(paciente.nome) });
 }
 
 // ----- Leitura dos registros de teste dentro de uma entrada -----
@@ -571,30 +658,55 @@ function _prefixo(texto, n) {
     return Array.from(texto).slice(0, n).join('');
 }
 
-function _media(valores) {
-    var soma = 0;
-    for (var i = 0; i < valores.length; i++) soma += valores[i];
-    return soma / valores.length;
+// Índices das redes de atenção de uma entrada, só com os testes aplicados até o
+// fim: uma marca "BYPASSADO" ou um teste interrompido não é medida e não entra
+// na média. null quando a rede não tem nenhum teste aplicado.
+function _indicesRede(entrada) {
+    function indice(chaves) {
+        return indiceRedeAplicada(entrada, chaves, function (t) { return _comoNumero(_taxaBruta(t)); });
+    }
+    return {
+        orientacao: indice(['concentrada', 'seletiva']),
+        executiva: indice(['dividida', 'alternada']),
+        vigilancia: indice(['sustentada']),
+    };
 }
 
-// Índices das redes de atenção de uma entrada; null quando não há registro.
-function _indicesRede(entrada) {
-    function taxas(chaves) {
-        var lista = [];
-        for (var i = 0; i < chaves.length; i++) {
-            var t = entrada[chaves[i]];
-            if (_eRegistro(t)) lista.push(_comoNumero(_taxaBruta(t)));
-        }
-        return lista;
+// Contagens brutas de um teste interrompido, como o registro as tem: a dividida
+// guarda as suas por canal (e o parcial dela só os acertos).
+var _CONTAGENS_BRUTAS = [
+    ['Acertos', ['acertos', 'totalAcertos'], ['acertosVisuais', 'acertosAuditivos']],
+    ['Erros', ['erros'], ['errosVisuais', 'errosAuditivos']],
+    ['Omissões', ['omissoes'], ['omissoesVisuais', 'omissoesAuditivas']],
+];
+
+function _numeroGuardado(valor) {
+    return typeof valor === 'number' && isFinite(valor);
+}
+
+function _contagemBruta(teste, campos, partes) {
+    for (var i = 0; i < campos.length; i++) {
+        if (_numeroGuardado(teste[campos[i]])) return teste[campos[i]];
     }
-    var ori = taxas(['concentrada', 'seletiva']);
-    var exe = taxas(['dividida', 'alternada']);
-    var vig = taxas(['sustentada']);
-    return {
-        orientacao: ori.length ? _media(ori) : null,
-        executiva: exe.length ? _media(exe) : null,
-        vigilancia: vig.length ? vig[0] : null,
-    };
+    var soma = 0;
+    var achou = false;
+    for (var j = 0; j < partes.length; j++) {
+        if (_numeroGuardado(teste[partes[j]])) {
+            soma += teste[partes[j]];
+            achou = true;
+        }
+    }
+    return achou ? soma : null;
+}
+
+function _textoContagensBrutas(teste) {
+    var partes = [];
+    for (var i = 0; i < _CONTAGENS_BRUTAS.length; i++) {
+        var c = _CONTAGENS_BRUTAS[i];
+        var valor = _contagemBruta(teste, c[1], c[2]);
+        if (valor !== null) partes.push(c[0] + ': ' + valor);
+    }
+    return partes.join(' | ');
 }
 
 function formatarStatus(teste) {
@@ -604,9 +716,24 @@ function formatarStatus(teste) {
         celula.style.color = '#999';
         return celula;
     }
-    var taxa = _comoNumero(_taxaBruta(teste));
     var status = _texto(_statusDe(teste));
-    var icone = status === 'CONCLUÍDO' ? '✅' : (status === 'BYPASSADO' ? '⏭️' : '🛑');
+    // Sem medida não há taxa a mostrar: a célula diz o que houve, em cinza.
+    var situacao = situacaoAplicacao(teste);
+    if (situacao === SITUACAO_NAO_APLICADO) {
+        celula.textContent = ROTULO_NAO_APLICADO + '⏭️';
+        celula.style.color = '#999';
+        celula.title = status;
+        return celula;
+    }
+    if (situacao === SITUACAO_INTERROMPIDO) {
+        var contagens = _textoContagensBrutas(teste);
+        celula.textContent = ROTULO_INTERROMPIDO + '🛑';
+        celula.style.color = '#999';
+        celula.title = status + (contagens ? ' - ' + contagens : '');
+        return celula;
+    }
+    var taxa = _comoNumero(_taxaBruta(teste));
+    var icone = status === 'CONCLUÍDO' ? '✅' : '🛑';
     var tempo = _tempoBruto(teste);
     var tempoTexto = typeof tempo === 'number' ? String(Math.round(tempo)) : _texto(tempo);
     celula.textContent = Math.round(taxa) + '%' + icone;
@@ -808,7 +935,7 @@ async function limparHistorico() {
                 falha = _textoErro(erro);
             }
         }
-    });
+    }, { kind: 'clearing' });
 
     await atualizarPainel();
     if (falha !== null) {
@@ -822,7 +949,7 @@ async function limparHistorico() {
 async function reimprimirPDF(indice) {
     var execucao = emOperacaoNativa(function () {
         return _filaReimpressao.then(function () { return _reimprimir(indice); });
-    });
+    }, { kind: 'reprint' });
     _filaReimpressao = execucao.catch(function () {});
     return execucao;
 }
@@ -875,7 +1002,7 @@ function inicializarInterceptadorPDF() {
             await _filaReimpressao;
             await _gerarRelatorioPDFOriginal();
             await registrarPacienteHistorico();
-        });
+        }, { kind: 'report', patient: pacienteDaOperacao() });
         await atualizarPainel();
     };
 }
@@ -941,6 +1068,18 @@ function _umaDecimal(valor) {
     return typeof textoArredondado === 'function' ? textoArredondado(valor, 1) : valor.toFixed(1);
 }
 
+// O status como guardado. Um registro que o próprio fim do teste gravou depois
+// de uma parada ou de um pulo diz "CONCLUÍDO"; a planilha o marca como
+// interrompido, para a taxa ao lado não passar por medida completa.
+function _celulaStatus(teste) {
+    var status = _statusDe(teste);
+    var valor = _valorCelula(status);
+    if (situacaoAplicacao(teste) !== SITUACAO_INTERROMPIDO || status === 'PARADO' || status === 'ABANDONADO') {
+        return valor;
+    }
+    return valor === undefined || valor === '' ? ROTULO_INTERROMPIDO : valor + ' (' + ROTULO_INTERROMPIDO + ')';
+}
+
 function _linhaExcel(entrada) {
     if (!_eRegistro(entrada)) entrada = {};
     var linha = {
@@ -958,7 +1097,7 @@ function _linhaExcel(entrada) {
             // As regras de leitura do painel; o 0 de uma taxa ou tempo fica como célula vazia.
             linha[p + 'Taxa'] = _valorCelula(_taxaBruta(t) || '');
             linha[p + 'RT'] = _valorCelula(_tempoBruto(t) || '');
-            linha[p + 'Status'] = _valorCelula(_statusDe(t));
+            linha[p + 'Status'] = _celulaStatus(t);
         } else {
             linha[p + 'Taxa'] = '';
             linha[p + 'RT'] = '';
@@ -969,7 +1108,7 @@ function _linhaExcel(entrada) {
     linha.idxOrient = indices.orientacao === null ? '' : _umaDecimal(indices.orientacao);
     linha.idxExec = indices.executiva === null ? '' : _umaDecimal(indices.executiva);
     var sus = entrada.sustentada;
-    var taxaSus = _eRegistro(sus) ? _taxaBruta(sus) : null;
+    var taxaSus = _eRegistro(sus) && testeFoiAplicado(sus) ? _taxaBruta(sus) : null;
     linha.idxVigil = typeof taxaSus === 'number' && isFinite(taxaSus) ? _umaDecimal(taxaSus) : '';
     return linha;
 }
@@ -999,9 +1138,9 @@ function _oferecerDownload(buffer, nomeArquivo) {
     setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
 }
 
-// Da leitura até a planilha ser entregue como download, uma operação só.
+// Da leitura até o lado nativo ter o download da planilha, uma operação só.
 function exportarExcel() {
-    return emOperacaoNativa(_exportarExcel);
+    return emOperacaoNativa(_exportarExcel, { kind: 'export' });
 }
 
 async function _exportarExcel() {
@@ -1017,15 +1156,19 @@ async function _exportarExcel() {
     }
     var livro = _montarPlanilhaHistorico(hist);
     var nomeArquivo = 'QOA_Resultados_' + new Date().toISOString().slice(0, 10) + '.xlsx';
-    // Não espera o arquivo: a gravação termina sozinha e vira um download.
+    // Não espera o arquivo: a gravação termina sozinha e vira um download. A
+    // operação dura até o lado nativo ter o download, pelo qual a saída do
+    // programa passa então a esperar.
     emOperacaoNativa(function () {
         return livro.xlsx.writeBuffer().then(function (buffer) {
+            var entregue = aguardarDownloadNativo();
             _oferecerDownload(buffer, nomeArquivo);
             console.log('📥 Excel exportado: ' + hist.length + ' registros');
+            return entregue;
         }).catch(function (erro) {
             console.error('❌ Erro ao exportar Excel:', erro);
         });
-    });
+    }, { kind: 'export' });
 }
 
 console.log('📊 Painel de Controle QOA carregado');

@@ -94,12 +94,34 @@
     }
 
     var BLOCOS = [
-        ['concentrada', blocoConcentrada, '1. ATENCAO CONCENTRADA: NAO REALIZADO'],
-        ['seletiva', blocoSeletiva, '2. ATENCAO SELETIVA: NAO REALIZADO'],
-        ['dividida', blocoDividida, '3. ATENCAO DIVIDIDA: NAO REALIZADO'],
-        ['alternada', blocoAlternada, '4. ATENCAO ALTERNADA: NAO REALIZADO'],
-        ['sustentada', blocoSustentada, '5. ATENCAO SUSTENTADA: NAO REALIZADO']
+        ['concentrada', blocoConcentrada, '1. ATENCAO CONCENTRADA'],
+        ['seletiva', blocoSeletiva, '2. ATENCAO SELETIVA'],
+        ['dividida', blocoDividida, '3. ATENCAO DIVIDIDA'],
+        ['alternada', blocoAlternada, '4. ATENCAO ALTERNADA'],
+        ['sustentada', blocoSustentada, '5. ATENCAO SUSTENTADA']
     ];
+
+    function semAcentos(texto) {
+        return texto.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+    }
+
+    // Um teste sem medida vai dito como tal, nunca com as suas taxas zeradas: o pulado só
+    // com o aviso; o interrompido com as contagens brutas que o relatório em PDF mostra.
+    function blocoSemMedida(chave, nome, r) {
+        if (situacaoAplicacao(r) === SITUACAO_NAO_APLICADO) {
+            return [nome + ': NAO APLICADO (tela pulada sem iniciar o teste; nenhum resultado medido)'];
+        }
+        var linhas = [nome + ': INTERROMPIDO pelo operador antes do fim (contagens brutas ate a interrupcao; sem taxa de acerto)'];
+        (CONTAGENS_INTERROMPIDO_RELATORIO[chave] || []).forEach(function (grupo) {
+            var partes = grupo.filter(function (c) {
+                return r[c[1]] !== undefined && r[c[1]] !== null && r[c[1]] !== '';
+            }).map(function (c) {
+                return semAcentos(c[0]) + ': ' + txt(r[c[1]]) + (c[2] || '');
+            });
+            if (partes.length) linhas.push(partes.join(' | '));
+        });
+        return linhas;
+    }
 
     function montarPrompt(paciente, resultados, iaObs) {
         var p = paciente && typeof paciente === 'object' ? paciente : {};
@@ -115,17 +137,26 @@
         L.push('');
         L.push('RESULTADOS DOS TESTES:');
         L.push('');
+        var semMedida = 0;
         BLOCOS.forEach(function (b) {
             var r = registroRelatorio(res, b[0]);
             if (r) {
-                b[1](r).forEach(function (linha, i) { L.push(i === 0 ? linha : '   ' + linha); });
+                var aplicado = testeFoiAplicado(r);
+                if (!aplicado) semMedida++;
+                var linhas = aplicado ? b[1](r) : blocoSemMedida(b[0], b[2], r);
+                linhas.forEach(function (linha, i) { L.push(i === 0 ? linha : '   ' + linha); });
             } else {
-                L.push(b[2]);
+                L.push(b[2] + ': NAO REALIZADO');
             }
             L.push('');
         });
+        if (semMedida > 0) {
+            L.push('ATENCAO: os testes NAO APLICADOS ou INTERROMPIDOS acima nao tem medida valida. Nao os interprete como desempenho baixo e nao os use nos indices das redes nem em hipoteses diagnosticas.');
+            L.push('');
+        }
 
-        if (iaObs) {
+        // Sem nenhum teste aplicado o observador nada mediu: nenhuma probabilidade vai adiante.
+        if (iaObs && algumTesteAplicado(res, ORDEM_TESTES_RELATORIO)) {
             var prob = iaObs.probabilidades || {};
             L.push('IA OBSERVADORA (bayesiana):');
             L.push('TDAH: ' + campoRelatorio(prob.TDAH) + '% | Normal: ' + campoRelatorio(prob.Normal) + '% | TDI: ' + campoRelatorio(prob.TDI) + '% | Ansiedade: ' + campoRelatorio(prob.Ansiedade) + '%');

@@ -57,6 +57,9 @@
 // Elementos de texto
 //   TestesComum.criarTexto(pai, tag, texto, estilo, classe) -> elemento com o texto como texto
 //                                          (nunca marcação), estilo em cssText, anexado a pai
+//   TestesComum.mostrarInteiro(el)       -> rola a janela o mínimo para el caber inteiro na
+//                                          vista (nada se escondido); o ciclo faz isso com o
+//                                          quadro do teste no início e no começo dos estímulos
 //
 // Graus do console (o texto de cada grau é de cada teste)
 //   TestesComum.porLimiar(valor, tabela, abaixo) -> tabela [[limite, valor], ...]: o valor da
@@ -100,7 +103,7 @@
 //                                          `espacamento` uma da outra
 //
 // Os cinco testes
-//   TestesComum.TESTES                   -> [{ chave, tela, botaoInicio, quadro, flag, parar,
+//   TestesComum.TESTES                   -> [{ chave, tela, botaoInicio, quadro, flag, parar, paradaFinal,
 //                                          estado(), pontuacao(estado), registroParcial(motivo,
 //                                          mesmoSemProgresso) }] na ordem da bateria (flag e
 //                                          parar: nomes de globais)
@@ -110,6 +113,10 @@
 //   TestesComum.registroParcial(chave, motivo, mesmoSemProgresso) -> { registro, contagem } | null
 //   TestesComum.descartarExecucao(tela)  -> a execução em curso naquela tela deixa de valer:
 //                                          seus timers e teclas param, e um fim tardio não vem
+//   TestesComum.marcarInterrupcao(tela)  -> os botões de controle pararam a execução em curso
+//                                          naquela tela (ciclo.interrompido até o próximo início)
+//   TestesComum.anotarInterrupcao(registro, interrompida) -> o registro, com `interrompido: true`
+//                                          no fim quando a execução foi interrompida
 //
 // Ciclo de vida de uma execução (timers e teclas que morrem com a tela)
 //   var ciclo = TestesComum.criarCiclo(idTela, aoAbandonar)
@@ -132,6 +139,7 @@
 //     ciclo.encerrar()           para todos os timers e ouvintes da execução (sem aoAbandonar)
 //     ciclo.ativo                true entre iniciar() e encerrar()/abandono
 //     ciclo.abandonado           true depois de um abandono
+//     ciclo.interrompido         true depois de marcarInterrupcao (parar, pular, voltar), até iniciar()
 //     ciclo.telaVisivel()        a tela do teste está renderizada
 // Timers que devem sobreviver ao fim do teste (ex.: o botão "Próximo Teste" 4 s depois)
 // usam o setTimeout da janela, não o do ciclo.
@@ -330,6 +338,31 @@ var TestesComum = (function () {
     }
 
 
+    // Rola a janela o mínimo para o elemento caber inteiro na vista (numa janela
+    // baixa, como 1366×768, o quadro de 15 cm e os botões abaixo dele caem fora);
+    // um elemento mais alto que a janela fica com o topo à vista. Nada muda de
+    // tamanho: os centímetros dos estímulos valem. Elemento escondido: nada.
+    // A conta é feita à mão, arredondando para fora: a rolagem anda em pixels
+    // inteiros e o quadro fica em frações, e meio pixel a menos corta a borda.
+    function mostrarInteiro(el) {
+        if (!el || el.offsetParent === null) return;
+        var r = el.getBoundingClientRect();
+        var altura = window.innerHeight;
+        var passo = 0;
+        if (r.height > altura || r.top < 0) passo = Math.floor(r.top);
+        else if (r.bottom > altura) passo = Math.ceil(r.bottom - altura);
+        if (passo) window.scrollBy(0, passo);
+    }
+
+    function mostrarQuadroDaTela(idTela) {
+        for (var i = 0; i < TESTES.length; i++) {
+            if (TESTES[i].tela === idTela) {
+                mostrarInteiro(document.getElementById(TESTES[i].quadro));
+                return;
+            }
+        }
+    }
+
     // ---- início do estímulo e tempo de reação ----
 
     // O tempo do primeiro quadro costuma ser o do tique anterior, mais cedo que a mudança;
@@ -439,8 +472,9 @@ var TestesComum = (function () {
             flag: 'isTestRunningConc', parar: 'pararTesteConcentrada' },
         { chave: 'seletiva', tela: 'testeSeletiva', botaoInicio: 'startSeletiva', quadro: 'quadroSeletiva',
             flag: 'isTestRunningSeletiva', parar: 'pararTesteSeletiva' },
+        // parada definitiva: depois dela o teste não grava nada seu
         { chave: 'dividida', tela: 'testeDividida', botaoInicio: 'iniciarDividida', quadro: 'quadroDividida',
-            flag: 'isTesteDivididaRunning', parar: 'pararTesteDividida' },
+            flag: 'isTesteDivididaRunning', parar: 'pararTesteDividida', paradaFinal: true },
         // sem função de parada: quem para limpa a flag, e o próximo par encerra o teste
         { chave: 'alternada', tela: 'paginaTesteAlternado', botaoInicio: 'iniciarAlternado', quadro: 'quadroAlternado',
             flag: 'testeAtivoAlternada', parar: null },
@@ -655,6 +689,20 @@ var TestesComum = (function () {
         if (ciclo && ciclo.ativo) ciclo.encerrar();
     }
 
+    // O operador parou, pulou ou voltou durante a execução em curso naquela tela: o fim
+    // que o teste ainda grava depois disso não é uma aplicação completa.
+    function marcarInterrupcao(tela) {
+        var ciclo = ciclosPorTela[tela];
+        if (ciclo && ciclo.ativo) ciclo.interrompido = true;
+    }
+
+    // O registro do próprio fim do teste leva `interrompido: true` quando a execução foi
+    // interrompida; um registro de uma aplicação completa fica como sempre foi.
+    function anotarInterrupcao(registro, interrompida) {
+        if (interrompida) registro.interrompido = true;
+        return registro;
+    }
+
     function criarCiclo(idTela, aoAbandonar) {
         var timeouts = new Set();
         var intervals = new Set();
@@ -666,6 +714,7 @@ var TestesComum = (function () {
         var ciclo = {
             ativo: false,
             abandonado: false,
+            interrompido: false,
             telaVisivel: function () { return renderizada(document.getElementById(idTela)); },
             iniciar: iniciar,
             comecarEstimulos: comecarEstimulos,
@@ -718,6 +767,7 @@ var TestesComum = (function () {
             encerrar();
             ciclo.ativo = true;
             ciclo.abandonado = false;
+            ciclo.interrompido = false;
             emEstimulos = false;
             soltas = {};
             // Na captura da janela: nenhum ouvinte da página tira o keyup do caminho antes.
@@ -729,6 +779,10 @@ var TestesComum = (function () {
                 });
                 observador.observe(tela, { attributes: true, attributeFilter: ['style', 'class', 'hidden'] });
             }
+            // Depois que a função de início montou o quadro (canvas, instruções).
+            queueMicrotask(function () {
+                if (ciclo.ativo) mostrarQuadroDaTela(idTela);
+            });
         }
 
         function comecarEstimulos() {
@@ -736,6 +790,7 @@ var TestesComum = (function () {
             if (!ciclo.telaVisivel()) { abandonar(); return false; }
             emEstimulos = true;
             pararVigia();
+            mostrarQuadroDaTela(idTela);
             return true;
         }
 
@@ -810,6 +865,7 @@ var TestesComum = (function () {
         guardarResultado: guardarResultado,
         proximoTesteEm: proximoTesteEm,
         criarTexto: criarTexto,
+        mostrarInteiro: mostrarInteiro,
         criarCiclo: criarCiclo,
         inicioEstimulo: inicioEstimulo,
         tempoDeReacao: tempoDeReacao,
@@ -823,5 +879,7 @@ var TestesComum = (function () {
         estadoAtual: estadoAtual,
         registroParcial: registroParcial,
         descartarExecucao: descartarExecucao,
+        marcarInterrupcao: marcarInterrupcao,
+        anotarInterrupcao: anotarInterrupcao,
     };
 })();

@@ -1,6 +1,7 @@
 // QOA 2.3 — validacao-campos.js
 // Máscara do telefone e verificações de email e telefone ao sair do campo.
-// As verificações só marcam o campo; não impedem o início dos testes.
+// As verificações só marcam o campo (borda vermelha e a mensagem logo abaixo
+// dele); não impedem o início dos testes.
 
 var EXEMPLO_EMAIL = 'psicologo@exemplo.com';
 var REGEX_EMAIL = /^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}$/;
@@ -28,26 +29,44 @@ function formatarTelefone(evento) {
     campo.value = mascaraTelefone(campo.value);
 }
 
+// A mensagem de validade sozinha não aparece (o formulário nunca é enviado):
+// o campo ganha a marca e a mensagem num bloco logo abaixo; texto vazio limpa.
+function marcarCampo(campo, mensagem) {
+    campo.setCustomValidity(mensagem);
+    var idAviso = campo.id + 'Aviso';
+    var aviso = document.getElementById(idAviso);
+    if (mensagem && !aviso) {
+        aviso = document.createElement('div');
+        aviso.id = idAviso;
+        aviso.className = 'aviso-campo-invalido';
+        aviso.setAttribute('role', 'alert');
+        campo.insertAdjacentElement('afterend', aviso);
+        campo.setAttribute('aria-describedby', idAviso);
+    }
+    campo.classList.toggle('campo-invalido', !!mensagem);
+    campo.setAttribute('aria-invalid', mensagem ? 'true' : 'false');
+    if (aviso) {
+        aviso.textContent = mensagem;
+        aviso.hidden = !mensagem;
+    }
+}
+
 function validarEmail(evento) {
     var campo = campoDoEvento(evento, 'email');
     if (!campo) return;
     var valor = campo.value;
-    if (valor !== '' && !REGEX_EMAIL.test(valor)) {
-        campo.setCustomValidity('Por favor, insira um email válido (ex: ' + EXEMPLO_EMAIL + ')');
-    } else {
-        campo.setCustomValidity('');
-    }
+    marcarCampo(campo, valor !== '' && !REGEX_EMAIL.test(valor)
+        ? 'Por favor, insira um email válido (ex: ' + EXEMPLO_EMAIL + ')'
+        : '');
 }
 
 function validarTelefone(evento) {
     var campo = campoDoEvento(evento, 'telefone');
     if (!campo) return;
     var valor = campo.value;
-    if (valor !== '' && !REGEX_TELEFONE.test(valor)) {
-        campo.setCustomValidity('Por favor, insira um telefone válido (ex: (11)99999-9999)');
-    } else {
-        campo.setCustomValidity('');
-    }
+    marcarCampo(campo, valor !== '' && !REGEX_TELEFONE.test(valor)
+        ? 'Por favor, insira um telefone válido (ex: (11)99999-9999)'
+        : '');
 }
 
 document.addEventListener('DOMContentLoaded', function () {

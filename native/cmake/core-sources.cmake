@@ -6,7 +6,11 @@ set(QOA_CORE_SOURCES
   ${QOA_NATIVE_DIR}/src/core/config_home.cpp
   ${QOA_NATIVE_DIR}/src/core/dispatcher.cpp
   ${QOA_NATIVE_DIR}/src/core/fd_io.cpp
+  ${QOA_NATIVE_DIR}/src/core/file_version.cpp
   ${QOA_NATIVE_DIR}/src/core/fs_io.cpp
+  ${QOA_NATIVE_DIR}/src/core/fs_io_posix.cpp
+  ${QOA_NATIVE_DIR}/src/core/fs_io_windows.cpp
+  ${QOA_NATIVE_DIR}/src/core/journal_notices.cpp
   ${QOA_NATIVE_DIR}/src/core/journal_record.cpp
   ${QOA_NATIVE_DIR}/src/core/known_folders.cpp
   ${QOA_NATIVE_DIR}/src/core/paths.cpp
@@ -14,6 +18,7 @@ set(QOA_CORE_SOURCES
   ${QOA_NATIVE_DIR}/src/core/rollback_journal.cpp
   ${QOA_NATIVE_DIR}/src/core/rollback_journal_windows.cpp
   ${QOA_NATIVE_DIR}/src/core/settings.cpp
+  ${QOA_NATIVE_DIR}/src/core/text_fingerprint.cpp
   ${QOA_NATIVE_DIR}/src/core/user_links.cpp
   ${QOA_NATIVE_DIR}/src/core/win/handle_io.cpp)
 add_library(qoa_core STATIC ${QOA_CORE_SOURCES})

@@ -16,6 +16,7 @@ add_library(qoa_shell STATIC
   ${QOA_SHELL_DIR}/lost_commands.cpp ${QOA_SHELL_DIR}/lost_commands.h
   ${QOA_SHELL_DIR}/main_window.cpp ${QOA_SHELL_DIR}/main_window.h
   ${QOA_SHELL_DIR}/orderly_exit.cpp ${QOA_SHELL_DIR}/orderly_exit.h
+  ${QOA_SHELL_DIR}/page_operations.cpp ${QOA_SHELL_DIR}/page_operations.h
   ${QOA_SHELL_DIR}/permissions.cpp ${QOA_SHELL_DIR}/permissions.h
   ${QOA_SHELL_DIR}/platform.h
   ${QOA_SHELL_DIR}/plugins.cpp ${QOA_SHELL_DIR}/plugins.h

@@ -5,9 +5,12 @@
 //   const ai = await startFakeAi();
 //   ai.origin                      'http://127.0.0.1:<port>'
 //   ai.requests                    [{ method, path, query, headers, body, json }]
-//   ai.answer({ status, json, text, delayMs })   how the next requests are answered
-//   ai.answerText('PARECER ...')   a 200 answer with that text as the first candidate's part
-//   await ai.close()
+//   ai.answer({ status, json, text, held })   how the next requests are answered
+//   ai.answerText('PARECER ...', { held })    a 200 answer with that text as the first candidate's part
+//   held: true keeps each such answer back until the test calls ai.release(), however
+//   long that takes (never after real time: the page may run on a fake clock)
+//   ai.release()                   sends every answer held so far
+//   await ai.close()               drops held answers unsent
 const http = require('http');
 
 function candidateJson(text) {
@@ -16,8 +19,8 @@ function candidateJson(text) {
 
 async function startFakeAi() {
   const requests = [];
-  let reply = { status: 200, json: candidateJson('Parecer de teste.'), delayMs: 0 };
-  const pending = new Set();
+  let reply = { status: 200, json: candidateJson('Parecer de teste.'), held: false };
+  let held = [];
 
   const server = http.createServer((req, res) => {
     const chunks = [];
@@ -48,14 +51,13 @@ async function startFakeAi() {
       }
       const current = reply;
       const send = () => {
-        pending.delete(timer);
         if (res.destroyed) return;
         const payload = current.text !== undefined ? current.text : JSON.stringify(current.json);
         res.writeHead(current.status, { ...cors, 'Content-Type': 'application/json; charset=utf-8' });
         res.end(payload);
       };
-      const timer = setTimeout(send, current.delayMs || 0);
-      pending.add(timer);
+      if (current.held) held.push(send);
+      else send();
     });
   });
 
@@ -66,10 +68,16 @@ async function startFakeAi() {
     origin: `http://127.0.0.1:${port}`,
     requests,
     posts: () => requests.filter((r) => r.method === 'POST'),
-    answer(options) { reply = { status: 200, delayMs: 0, json: candidateJson(''), ...options }; },
-    answerText(text, delayMs = 0) { reply = { status: 200, json: candidateJson(text), delayMs }; },
+    answer(options) { reply = { status: 200, held: false, json: candidateJson(''), ...options }; },
+    answerText(text, { held: hold = false } = {}) { reply = { status: 200, json: candidateJson(text), held: hold }; },
+    heldCount: () => held.length,
+    release() {
+      const sends = held;
+      held = [];
+      for (const send of sends) send();
+    },
     async close() {
-      for (const t of pending) clearTimeout(t);
+      held = [];
       server.closeAllConnections && server.closeAllConnections();
       await new Promise((resolve) => server.close(resolve));
     },

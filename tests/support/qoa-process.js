@@ -104,4 +104,13 @@ function descendants(rootPid, parent = parents()) {
   return [...tree];
 }
 
-module.exports = { ROOT, QOA, freePort, qoaEnv, waitForPage, connect, parents, descendants };
+// Pids of the renderer processes under `pid`: those its zygotes forked (a
+// forked process keeps the zygote's command line).
+function rendererPids(pid) {
+  const parent = parents();
+  const cmdline = (p) => { try { return fs.readFileSync(`/proc/${p}/cmdline`, 'utf8'); } catch { return ''; } };
+  const underZygote = (p) => parent.get(p) !== pid && cmdline(parent.get(p)).includes('--type=zygote');
+  return descendants(pid, parent).filter((p) => p !== pid && (cmdline(p).includes('--type=renderer') || underZygote(p)));
+}
+
+module.exports = { ROOT, QOA, freePort, qoaEnv, waitForPage, connect, parents, descendants, rendererPids };

@@ -475,6 +475,8 @@ function salvarResultadosAlternada() {
         intervalo: configTeste.intervalo,
         statusTeste: 'CONCLUÍDO',
     };
+    // Depois de uma parada o par seguinte encerra o teste: as contagens são as de uma aplicação interrompida.
+    TestesComum.anotarInterrupcao(resultadosAlternada, cicloAlternada.interrompido);
     // Um armazenamento que falha não impede o botão do próximo teste.
     TestesComum.guardarResultado('alternada', resultadosAlternada);
 }

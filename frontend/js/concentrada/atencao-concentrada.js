@@ -256,6 +256,8 @@ function endTesteConcentrada(abandonado = false) {
         statusTeste: abandonado ? 'ABANDONADO' : 'CONCLUÍDO',
     };
 
+    // Só uma parada ou a tela deixada abandonam o teste: o operador o interrompeu.
+    TestesComum.anotarInterrupcao(resultadosConcentrada, abandonado);
     TestesComum.guardarResultado('concentrada', resultadosConcentrada);
     mostrarTelaParabensConc();
     TestesComum.proximoTesteEm('testeConcentrada', 'testeSeletiva', 4000);

@@ -361,6 +361,8 @@ function endTesteSeletiva(abandonado = false) {
         statusTeste: abandonado ? 'ABANDONADO' : 'CONCLUÍDO',
     };
 
+    // Só uma parada ou a tela deixada abandonam o teste: o operador o interrompeu.
+    TestesComum.anotarInterrupcao(resultadosSeletiva, abandonado);
     TestesComum.guardarResultado('seletiva', resultadosSeletiva);
     mostrarTelaParabens();
     TestesComum.proximoTesteEm('testeSeletiva', 'testeDividida', 4000);

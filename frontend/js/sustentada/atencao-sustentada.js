@@ -547,6 +547,8 @@ function salvarResultadoTesteSustentada() {
         dispositivo: null,
         modoEntrada: null,
     };
+    // Depois de uma parada o passo seguinte encerra o teste: as contagens são as de uma aplicação interrompida.
+    TestesComum.anotarInterrupcao(resultadosSustentada, cicloSustentada.interrompido);
     // Um armazenamento que falha não impede a volta dos botões de navegação.
     TestesComum.guardarResultado('sustentada', resultadosSustentada);
 }

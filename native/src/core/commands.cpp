@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/file_version.h"
 #include "core/fs_io.h"
 #include "core/known_folders.h"
 #include "core/paths.h"
@@ -85,6 +86,16 @@ std::string get_app_folder() {
     return folder;
 }
 
+void remove_leftovers_of_cut_saves() {
+    // Where the page keeps the history: the Documents folder and "QOA" with no separator
+    // between them, or its bare name where there is no Documents folder.
+    const std::optional<std::string> documents = documents_dir();
+    remove_write_leftovers(to_native_separators(documents ? *documents + "QOA\\qoa_historico.json"
+                                                          : std::string("qoa_historico.json")));
+    remove_write_leftovers(app_folder_path(), true);
+    if (const std::optional<std::string> desktop = desktop_dir()) remove_write_leftovers(*desktop, true);
+}
+
 CommandResult get_ai_key() { return CommandResult::success(load_settings().ai_key); }
 
 CommandResult ler_arquivo(const std::string& caminho) {
@@ -114,7 +125,8 @@ CommandResult salvar_pdf_desktop(const std::string& nomeArquivo, const std::stri
     return write_or_error(full, *bytes, sanitize_utf8(full));
 }
 
-CommandResult salvar_historico_json(const std::string& caminho, const std::string& conteudo) {
+CommandResult salvar_historico_json(const std::string& caminho, const std::string& conteudo,
+                                    const std::optional<std::string>& versaoLida) {
     std::string target = to_native_separators(caminho);
     // Refused before any folder is made for a file that cannot be written.
     if (holds_nul(target)) return write_or_error(target, conteudo, caminho);
@@ -122,6 +134,10 @@ CommandResult salvar_historico_json(const std::string& caminho, const std::strin
         IoOutcome made = create_folders(folder);
         if (!made.ok) return CommandResult::error(folder_prefix + made.error);
     }
+    // Looked at as late as can be: the caller appended to what it read, and a file
+    // another program wrote since then would lose that program's record.
+    if (versaoLida && file_version(target) != *versaoLida)
+        return CommandResult::error(save_prefix + std::string(history_changed_since_read));
     return write_or_error(target, conteudo, caminho);
 }
 

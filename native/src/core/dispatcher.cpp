@@ -15,27 +15,35 @@
 namespace qoa::core {
 namespace {
 
-using Args = std::vector<std::string>;
+// The arguments in the order of the command's keys: the required ones always
+// there, the optional ones only when the page passed them.
+struct Args {
+    std::vector<std::string> required;
+    std::vector<std::optional<std::string>> optional;
+    const std::string& operator[](std::size_t i) const { return required[i]; }
+};
 
 struct Command {
     std::string_view name;
-    std::array<std::string_view, 2> keys;
-    std::size_t key_count;
+    std::array<std::string_view, 3> keys;
+    std::size_t key_count;       // the first keys, which every call must give
+    std::size_t optional_count;  // the keys after them, added later: older calls leave them out
     CommandResult (*run)(const Args&);
+    std::size_t all_keys() const { return key_count + optional_count; }
 };
 
 const Command command_table[] = {
-    {"get_ai_key", {}, 0, [](const Args&) { return get_ai_key(); }},
-    {"ler_arquivo", {"caminho"}, 1, [](const Args& a) { return ler_arquivo(a[0]); }},
-    {"salvar_pdf_path", {"path", "dataUrl"}, 2,
+    {"get_ai_key", {}, 0, 0, [](const Args&) { return get_ai_key(); }},
+    {"ler_arquivo", {"caminho"}, 1, 0, [](const Args& a) { return ler_arquivo(a[0]); }},
+    {"salvar_pdf_path", {"path", "dataUrl"}, 2, 0,
      [](const Args& a) { return salvar_pdf_path(a[0], a[1]); }},
-    {"salvar_resultados", {"nomeArquivo", "conteudo"}, 2,
+    {"salvar_resultados", {"nomeArquivo", "conteudo"}, 2, 0,
      [](const Args& a) { return salvar_resultados(a[0], a[1]); }},
-    {"salvar_pdf_desktop", {"nomeArquivo", "dataUrl"}, 2,
+    {"salvar_pdf_desktop", {"nomeArquivo", "dataUrl"}, 2, 0,
      [](const Args& a) { return salvar_pdf_desktop(a[0], a[1]); }},
-    {"salvar_historico_json", {"caminho", "conteudo"}, 2,
-     [](const Args& a) { return salvar_historico_json(a[0], a[1]); }},
-    {"guardar_copia_historico", {"caminho", "conteudo"}, 2,
+    {"salvar_historico_json", {"caminho", "conteudo", "versaoLida"}, 2, 1,
+     [](const Args& a) { return salvar_historico_json(a[0], a[1], a.optional[0]); }},
+    {"guardar_copia_historico", {"caminho", "conteudo"}, 2, 0,
      [](const Args& a) { return guardar_copia_historico(a[0], a[1]); }},
 };
 
@@ -257,7 +265,8 @@ nlohmann::json parse_arguments(std::string_view json_args) {
     return j;
 }
 
-InvokeResult run(const Command& c, const Args& args) {
+InvokeResult run(const Command& c, Args args) {
+    args.optional.resize(c.optional_count);
     CommandResult r = c.run(args);
     return {true, r.ok, std::move(r.text)};
 }
@@ -272,57 +281,64 @@ InvokeResult invoke_dispatcher(std::string_view command, std::string_view json_a
     const Command* c = find_command(command);
     if (!c) return not_found(command);
     Args args;
-    if (c->key_count == 0) return run(*c, args);
+    if (c->all_keys() == 0) return run(*c, std::move(args));
+    const auto missing = [&](std::string_view key) {
+        return InvokeResult{true, false,
+                            arg_error(*c, key,
+                                      "command " + std::string(c->name) + " missing required key " +
+                                          std::string(key))};
+    };
     // Keys given as texts are taken as they are; the rest come from the JSON.
     auto given = [&](std::string_view key) {
         return std::find_if(texts.begin(), texts.end(), [&](const auto& m) { return m.first == key; });
     };
     bool all_given = true;
-    for (std::size_t i = 0; i < c->key_count; ++i) all_given = all_given && given(c->keys[i]) != texts.end();
+    for (std::size_t i = 0; i < c->all_keys(); ++i) all_given = all_given && given(c->keys[i]) != texts.end();
     if (all_given) {
-        for (std::size_t i = 0; i < c->key_count; ++i) args.push_back(std::move(given(c->keys[i])->second));
-        return run(*c, args);
+        for (std::size_t i = 0; i < c->key_count; ++i) args.required.push_back(std::move(given(c->keys[i])->second));
+        for (std::size_t i = c->key_count; i < c->all_keys(); ++i)
+            args.optional.emplace_back(std::move(given(c->keys[i])->second));
+        return run(*c, std::move(args));
     }
     if (auto members = FlatTextObject(json_args).read()) {
         for (auto& t : texts) members->push_back(std::move(t));
-        for (std::size_t i = 0; i < c->key_count; ++i) {
+        for (std::size_t i = 0; i < c->all_keys(); ++i) {
             // The last of equal names counts, as with the general reader.
             auto it = std::find_if(members->rbegin(), members->rend(),
                                    [&](const auto& m) { return m.first == c->keys[i]; });
-            if (it == members->rend()) {
-                return {true, false,
-                        arg_error(*c, c->keys[i],
-                                  "command " + std::string(c->name) + " missing required key " +
-                                      std::string(c->keys[i]))};
+            if (i >= c->key_count) {
+                args.optional.push_back(it == members->rend() ? std::nullopt
+                                                              : std::optional(std::move(it->second)));
+                continue;
             }
-            args.push_back(std::move(it->second));
+            if (it == members->rend()) return missing(c->keys[i]);
+            args.required.push_back(std::move(it->second));
         }
-        return run(*c, args);
+        return run(*c, std::move(args));
     }
     {
         const nlohmann::json j = parse_arguments(json_args);
-        for (std::size_t i = 0; i < c->key_count; ++i) {
+        for (std::size_t i = 0; i < c->all_keys(); ++i) {
             std::string_view key = c->keys[i];
+            const bool optional = i >= c->key_count;
+            std::optional<std::string> value;
             if (auto t = given(key); t != texts.end()) {
-                args.push_back(std::move(t->second));
-                continue;
+                value = std::move(t->second);
+            } else {
+                auto it = j.is_object() ? j.find(std::string(key)) : j.end();
+                const bool absent = !j.is_object() || it == j.end() || (optional && it->is_null());
+                if (absent && !optional) return missing(key);
+                if (!absent && !it->is_string()) {
+                    return {true, false,
+                            arg_error(*c, key, "invalid type: " + describe(*it) + ", expected a string")};
+                }
+                if (!absent) value = it->get<std::string>();
             }
-            auto it = j.is_object() ? j.find(std::string(key)) : j.end();
-            if (!j.is_object() || it == j.end()) {
-                return {true, false,
-                        arg_error(*c, key,
-                                  "command " + std::string(c->name) + " missing required key " +
-                                      std::string(key))};
-            }
-            if (!it->is_string()) {
-                return {true, false,
-                        arg_error(*c, key,
-                                  "invalid type: " + describe(*it) + ", expected a string")};
-            }
-            args.push_back(it->get<std::string>());
+            if (optional) args.optional.push_back(std::move(value));
+            else args.required.push_back(std::move(*value));
         }
     }
-    return run(*c, args);
+    return run(*c, std::move(args));
 }
 
 InvokeResult invoke_dispatcher(std::string_view command, RawBytesPayload) {

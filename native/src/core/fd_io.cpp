@@ -2,6 +2,8 @@
 
 #ifndef _WIN32
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +47,27 @@ int read_all_at_start(int fd, std::string& out) {
         out.append(buf, static_cast<std::size_t>(n));
         at += n;
     }
+}
+
+int put_whole(int fd, std::string_view text) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    const off_t held = st.st_size;
+    const off_t size = static_cast<off_t>(text.size());
+    std::string_view head = text;
+    if (size > held && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+        const auto cut_back = [&](int err) {
+            (void)::ftruncate(fd, held);
+            return err;
+        };
+        if (int err = pwrite_all(fd, text.substr(static_cast<std::size_t>(held)), held)) return cut_back(err);
+        if (::fsync(fd) != 0) return cut_back(errno);
+        head = text.substr(0, static_cast<std::size_t>(held));
+    }
+    if (int err = pwrite_all(fd, head, 0)) return err;
+    if (::ftruncate(fd, size) != 0) return errno;
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 }  // namespace qoa::core

@@ -57,6 +57,13 @@ IoOutcome write_new_private_file(const std::string& path, std::string_view data)
 // Creates a folder and its missing parents; an existing folder is no error.
 IoOutcome create_folders(const std::string& path);
 
+// At start, for the files the program writes: removes the temporary files that writes
+// cut short (a kill between the copy and its rename) left beside the file at `path`
+// (through the user's links, as write_file goes), or with `any_file`, beside any file
+// in the folder `path`. Only names of temp_name_prefix's form are taken, and only
+// regular files that no write in progress holds; on POSIX only the user's own.
+void remove_write_leftovers(const std::string& path, bool any_file = false);
+
 // Every temporary file made for a target named `base` begins with this, followed by
 // six random letters or digits; its length does not depend on the target's name.
 // Only names of this form are ever taken for leftovers of an interrupted write.

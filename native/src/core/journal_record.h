@@ -1,6 +1,7 @@
 // The record a rollback journal keeps (rollback_journal.h), the same on every system:
-// the file's identity, the path written and the old bytes, with a checksum over all
-// of it, so that a record cut short or damaged is told from a whole one.
+// the file's identity, the path written, the old bytes and what the write puts in
+// their place, with a checksum over all of it, so that a record cut short or damaged
+// is told from a whole one.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +24,50 @@ struct Identity {
     bool same_file(const Identity& o) const;
 };
 
+// The text an in-place write puts in the file: its leading bytes that equal the old
+// text's are not kept again, only the rest (a history that grows by one entry at its
+// end costs the journal little more than the old text).
+struct NewText {
+    std::uint64_t size = 0;
+    std::uint64_t same_start = 0;  // leading bytes equal to the old text's
+    std::string rest;              // the bytes from there on
+};
+
 struct Entry {
     Identity id;
     std::string path;
     std::string old;
+    std::optional<NewText> new_text;  // none in a journal of an earlier version
 };
 
-std::string encode(const Identity& id, const std::string& path, std::string_view old);
-// None when the bytes are not one whole record.
+std::string encode(const Identity& id, const std::string& path, std::string_view old,
+                   std::string_view new_text);
+// None when the bytes are not one whole record (of this version or the earlier one,
+// which kept no new text).
 std::optional<Entry> decode(std::string_view in);
+
+// What a file holds, seen from its journal.
+enum class Found {
+    new_text,   // the write completed: nothing to put back
+    old_text,   // nothing was changed, or the old text is back already
+    cut_short,  // what the interrupted write itself could leave: to be put back
+    other,      // written by someone else since: not ours to put back
+};
+
+// Exact, byte by byte: the write overwrites from the start, so a write cut short (or
+// a put-back cut short) leaves at every position the old byte or the new one, and a
+// length between the two texts'; where the old text ended, room reserved but not yet
+// written reads as zeros. Anything else is another writer's. A journal of the earlier
+// version, which knows no new text, takes every change for a cut.
+Found recognise(const Entry& e, std::string_view now);
+
+// The line that says a journal was set aside: `file` was left as another program
+// wrote it, and its text before the cut write is in the journal at `kept_at`.
+std::string set_aside_notice(const std::string& file, const std::string& kept_at);
+// The present time in UTC as yyyymmdd-hhmmss, which names a journal set aside.
+std::string set_aside_time();
+// Hands `line` to where set_journal_notices sends it.
+void tell(const std::string& line);
 
 // The journal's file name for a file, and what begins the name of one being made.
 std::string name_for(const Identity& id);

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -71,6 +72,10 @@ IoOutcome ready_folder(const std::string& dir) {
     return {true, {}};
 }
 
+// Where journals whose file another program wrote are set aside: beside the journal
+// folder, so that no roll-back ever takes them up again.
+std::string aside_folder(const std::string& dir) { return dir + "-aside"; }
+
 void sync_folder(const std::string& dir) {
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return;
@@ -78,21 +83,55 @@ void sync_folder(const std::string& dir) {
     ::close(dfd);
 }
 
-// Puts the journal's old bytes back into the file at its path: 0, ESTALE when the
-// path no longer names the journal's file, or the errno of the failure.
-int put_back(const Entry& e, const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return errno;
+// What putting a journal's old bytes back came to.
+enum class Rollback {
+    done,           // the file holds the old text or the completed write's
+    not_this_file,  // the path no longer names the journal's file
+    someone_elses,  // written by another program since: left as it is
+    failed,         // `err` says why
+};
+struct PutBack {
+    Rollback what;
     int err = 0;
+};
+
+// Puts the journal's old bytes back into the file at `path`, if what it holds is what
+// the interrupted write could have left (journal_record.h).
+PutBack put_back(const Entry& e, const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return {Rollback::failed, errno};
+    PutBack out{Rollback::done};
     struct stat st {};
     std::optional<Identity> now = identity_of_fd(fd);
-    if (::fstat(fd, &st) != 0) err = errno;
-    else if (!S_ISREG(st.st_mode) || !now || !now->same_file(e.id)) err = ESTALE;
-    else if ((err = pwrite_all(fd, e.old, 0)) != 0) {
-    } else if (::ftruncate(fd, static_cast<off_t>(e.old.size())) != 0) err = errno;
-    else if (::fsync(fd) != 0) err = errno;
+    std::string held;
+    if (::fstat(fd, &st) != 0) {
+        out = {Rollback::failed, errno};
+    } else if (!S_ISREG(st.st_mode) || !now || !now->same_file(e.id)) {
+        out = {Rollback::not_this_file};
+    } else if (int err = read_all_at_start(fd, held)) {
+        out = {Rollback::failed, err};
+    } else {
+        switch (journal::recognise(e, held)) {
+        case journal::Found::new_text:
+        case journal::Found::old_text: break;
+        case journal::Found::other: out = {Rollback::someone_elses}; break;
+        case journal::Found::cut_short:
+            if (int err = put_whole(fd, e.old)) out = {Rollback::failed, err};
+            break;
+        }
+    }
     ::close(fd);
-    return err;
+    return out;
+}
+
+// A file gone from its path while its folder is there was removed (a share not
+// mounted has no folder either).
+bool removed(const PutBack& r, const std::string& path) {
+    if (r.what != Rollback::failed || r.err != ENOENT) return false;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // An open, locked journal; none when absent or held by a write in progress.
@@ -107,10 +146,43 @@ int open_locked(const std::string& p) {
     return fd;
 }
 
+void remove_journal(const std::string& jpath) {
+    ::unlink(jpath.c_str());
+    sync_folder(jpath.substr(0, jpath.rfind('/')));
+}
+
+// Moves the journal at `jpath` (in `dir`) out of the way of every roll-back, to the
+// user's own folder of journals set aside, and says so once. Where it cannot be
+// moved it stays, and the next start tries again.
+void set_aside(const std::string& dir, const std::string& jpath, const std::string& file) {
+    const std::string aside = aside_folder(dir);
+    if (!ready_folder(aside).ok) return;
+    const std::string name = jpath.substr(jpath.rfind('/') + 1);
+    const std::string stem = name.substr(0, name.size() - std::strlen(journal::suffix));
+    const std::string when = journal::set_aside_time();
+    for (int n = 1; n < 100; ++n) {
+        std::string to = aside + "/" + stem + "-" + when;
+        if (n > 1) to.append("-").append(std::to_string(n));
+        to += journal::suffix;
+        int moved = ::renameat2(AT_FDCWD, jpath.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {  // no such rename here: a link never replaces
+            moved = ::link(jpath.c_str(), to.c_str());
+            if (moved == 0) ::unlink(jpath.c_str());
+        }
+        if (moved == 0) {
+            sync_folder(dir);
+            sync_folder(aside);
+            journal::tell(journal::set_aside_notice(file, to));
+            return;
+        }
+        if (errno != EEXIST) return;
+    }
+}
+
 }  // namespace
 
 IoOutcome RollbackJournal::keep(int fd, const std::string& path, std::string_view old,
-                                RollbackJournal& out) {
+                                std::string_view new_text, RollbackJournal& out) {
     const std::string dir = journal_folder();
     if (IoOutcome ready = ready_folder(dir); !ready.ok) return ready;
     std::optional<Identity> id = identity_of_fd(fd);
@@ -125,7 +197,7 @@ IoOutcome RollbackJournal::keep(int fd, const std::string& path, std::string_vie
     };
     if (::fchmod(jfd, 0600) != 0) return abandon(errno);
     if (::flock(jfd, LOCK_EX | LOCK_NB) != 0) return abandon(errno);
-    if (int err = write_all(jfd, journal::encode(*id, path, old))) return abandon(err);
+    if (int err = write_all(jfd, journal::encode(*id, path, old, new_text))) return abandon(err);
     if (::fsync(jfd) != 0) return abandon(errno);
     const std::string final_path = dir + "/" + journal::name_for(*id);
     if (::rename(tmp.c_str(), final_path.c_str()) != 0) return abandon(errno);
@@ -161,20 +233,15 @@ IoOutcome roll_back_interrupted_write(const std::string& path) {
     int jfd = open_locked(jpath);
     if (jfd < 0) return {true, {}};
     std::string bytes;
-    const bool read_ok = read_all_at_start(jfd, bytes) == 0;
-    std::optional<Entry> e = read_ok ? journal::decode(bytes) : std::nullopt;
-    int err = 0;
-    if (read_ok) {
+    int err = read_all_at_start(jfd, bytes);
+    if (!err) {
+        const std::optional<Entry> e = journal::decode(bytes);
         // A journal that does not read whole, or of an earlier file that had the same
         // inode number, says nothing about this one.
-        if (e) err = put_back(*e, path);
-        if (!e || err == 0 || err == ESTALE) {
-            ::unlink(jpath.c_str());
-            sync_folder(dir);
-            err = 0;
-        }
-    } else {
-        err = errno;
+        const PutBack r = e ? put_back(*e, path) : PutBack{Rollback::done};
+        if (r.what == Rollback::someone_elses) set_aside(dir, jpath, path);
+        else if (r.what == Rollback::failed) err = r.err;
+        else remove_journal(jpath);
     }
     ::close(jfd);
     if (err) return {false, os_error_text(err)};
@@ -198,9 +265,12 @@ void roll_back_interrupted_writes() {
         } else {
             std::string bytes;
             std::optional<Entry> e = read_all_at_start(jfd, bytes) == 0 ? journal::decode(bytes) : std::nullopt;
-            // A file no longer at its path (renamed, on a share not mounted now) is put
-            // back when it is next read or written under any of its names.
-            if (!e || put_back(*e, e->path) == 0) ::unlink(p.c_str());
+            const PutBack r = e ? put_back(*e, e->path) : PutBack{Rollback::done};
+            // A file replaced at its path or removed from it has nothing left to put
+            // back. One that cannot be reached now (a share not mounted) is put back when
+            // it is next read or written under any of its names.
+            if (r.what == Rollback::someone_elses) set_aside(dir, p, e->path);
+            else if (r.what != Rollback::failed || removed(r, e->path)) ::unlink(p.c_str());
         }
         ::close(jfd);
     }

@@ -6,29 +6,43 @@
 // goes in this order, each step durable before the next:
 //   1. the new length is reserved on the file itself (fallocate keeping its size; on
 //      Windows its allocation): a full disk fails here, before anything is touched;
-//   2. the old bytes, with the file's identity (device, inode, birth time) and the
-//      path written, go to a journal in the program's own data folder
-//      ($XDG_DATA_HOME or ~/.local/share, then korvan/qoa/journal, owner-only; the
-//      journal itself 0600: it is a copy of the user's data and is never readable by
-//      more people than the writer). On Windows the identity is the volume serial
-//      number, the file index and the creation time, and the folder is the local
-//      application data folder's korvan\qoa\journal, folder and journal made with an
-//      access list that lets in the current user alone. It is made under a temporary
-//      name and renamed once whole and synced, so a journal under its final name is
-//      always complete;
+//   2. the old bytes, with the file's identity (device, inode, birth time), the path
+//      written and the new text (less its leading bytes equal to the old ones), go
+//      to a journal in the program's own data folder ($XDG_DATA_HOME or
+//      ~/.local/share, then korvan/qoa/journal, owner-only; the journal itself 0600:
+//      it is a copy of the user's data and is never readable by more people than the
+//      writer). On Windows the identity is the volume serial number, the file index
+//      and the creation time, and the folder is the local application data folder's
+//      korvan\qoa\journal, folder and journal made with an access list that lets in
+//      the current user alone. It is made under a temporary name and renamed once
+//      whole and synced, so a journal under its final name is always complete;
 //   3. the file is overwritten and synced; where step 1 could not reserve (POSIX), the
 //      new tail is first written past the old end (a failure there only cuts it off);
 //   4. the journal is removed.
+// The new text tells what a kill left apart from another writer's work
+// (journal_record.h). It costs the journal little where it repeats the old text's
+// start, as a history that grows at its end does, and at most the new text once more.
+//
 // A failure after step 2 puts the old bytes back at once. A kill leaves the journal,
 // and the next read or write of the file (under any of its names: the journal is
-// keyed by the file, not by the name) or the next start puts the old bytes back
-// first. A write in progress holds a lock on its journal (on Windows: keeps it open
-// sharing nothing but its rename and removal), so no one rolls it back under its
-// feet. Journals live in the writing user's data folder: another user's program does
-// not see them, and reads the file as that user's program left it until that user's
-// next start.
+// keyed by the file, not by the name) or the next start looks at the file first:
+//   - holding the new text whole, the write completed: the journal goes;
+//   - holding what the write could leave (old and new bytes, a length between the
+//     two), the old bytes go back, room for them reserved first, so that a full disk
+//     stops the roll-back before it starts rather than half way;
+//   - holding anything else, another program wrote it since: it is left as it is, and
+//     the journal is set aside in journal-aside beside the journal folder (the user's
+//     alone like it, never rolled back from), which is said once (set_journal_notices);
+//   - replaced by another file at its path, or removed from its folder: the journal
+//     goes at the next start.
+// A write in progress holds a lock on its journal (on Windows: keeps it open sharing
+// nothing but its rename and removal), so no one rolls it back under its feet.
+// Journals live in the writing user's data folder: another user's program does not
+// see them, and reads the file as that user's program left it until that user's next
+// start.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,10 +58,11 @@ using OpenFile = int;  // a descriptor
 
 class RollbackJournal {
 public:
-    // Keeps `old` (the whole present content of the open file `file`, at `path`)
-    // durably before the file is touched. !ok: nothing was kept, the file must not be touched.
+    // Keeps `old` (the whole present content of the open file `file`, at `path`) and
+    // what `new_text` the write puts there, durably before the file is touched. !ok:
+    // nothing was kept, the file must not be touched.
     static IoOutcome keep(OpenFile file, const std::string& path, std::string_view old,
-                          RollbackJournal& out);
+                          std::string_view new_text, RollbackJournal& out);
 
     RollbackJournal() = default;
     RollbackJournal(RollbackJournal&& other) noexcept;
@@ -68,12 +83,18 @@ private:
 };
 
 // Puts back the old bytes of an interrupted in-place write of the file at `path`,
-// if there was one. !ok when a journal exists but the file could not be put back:
-// the file is then not to be trusted (nor written over) until it is.
+// if there was one and the file holds what it left (above). !ok when the file had to
+// be put back but could not be: it is then not to be trusted (nor written over)
+// until it is.
 IoOutcome roll_back_interrupted_write(const std::string& path);
 
 // At start: every interrupted in-place write whose file is still at its path is
-// rolled back; leftovers of journals never completed go.
+// looked at as above; leftovers of journals never completed go.
 void roll_back_interrupted_writes();
+
+// Where a journal set aside is said: `say` gets one line, ending in a line break,
+// naming the file left as another program wrote it and where its old text is kept.
+// Standard error until this is called.
+void set_journal_notices(std::function<void(const std::string& line)> say);
 
 }  // namespace qoa::core

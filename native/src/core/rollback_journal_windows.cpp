@@ -22,9 +22,6 @@ using journal::Identity;
 
 IoOutcome fail(DWORD err) { return {false, os_error_text(static_cast<int>(err))}; }
 
-// What put_back answers when the path no longer names the journal's file.
-constexpr DWORD not_this_file = ERROR_FILE_INVALID;
-
 std::optional<Identity> identity_of(HANDLE h) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
@@ -92,19 +89,52 @@ void remove_when_closed(HANDLE h) {
     SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
 }
 
-// Puts the journal's old bytes back into the file at `path`: ERROR_SUCCESS,
-// not_this_file, or the code of the failure.
-DWORD put_back(const Entry& e, const std::wstring& path) {
-    HANDLE h = open_to_look_at(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES);
-    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+// What putting a journal's old bytes back came to.
+enum class Rollback {
+    done,           // the file holds the old text or the completed write's
+    not_this_file,  // the path no longer names the journal's file
+    someone_elses,  // written by another program since: left as it is
+    failed,         // `err` says why
+};
+struct PutBack {
+    Rollback what;
     DWORD err = ERROR_SUCCESS;
+};
+
+// Puts the journal's old bytes back into the file at `path`, if what it holds is what
+// the interrupted write could have left (journal_record.h).
+PutBack put_back(const Entry& e, const std::wstring& path) {
+    HANDLE h = open_to_look_at(path, GENERIC_READ | GENERIC_WRITE);
+    if (h == INVALID_HANDLE_VALUE) return {Rollback::failed, GetLastError()};
+    PutBack out{Rollback::done};
     const std::optional<Identity> now = identity_of(h);
-    if (GetFileType(h) != FILE_TYPE_DISK || !now || !now->same_file(e.id)) err = not_this_file;
-    else if ((err = write_all_at(h, e.old, 0)) != ERROR_SUCCESS) {
-    } else if (!SetEndOfFile(h)) err = GetLastError();
-    else if (!FlushFileBuffers(h)) err = GetLastError();
+    std::string held;
+    if (GetFileType(h) != FILE_TYPE_DISK || !now || !now->same_file(e.id)) {
+        out = {Rollback::not_this_file};
+    } else if (DWORD err = read_all_at_start(h, held); err != ERROR_SUCCESS) {
+        out = {Rollback::failed, err};
+    } else {
+        switch (journal::recognise(e, held)) {
+        case journal::Found::new_text:
+        case journal::Found::old_text: break;
+        case journal::Found::other: out = {Rollback::someone_elses}; break;
+        case journal::Found::cut_short:
+            if (DWORD err = put_whole(h, e.old); err != ERROR_SUCCESS) out = {Rollback::failed, err};
+            break;
+        }
+    }
     CloseHandle(h);
-    return err;
+    return out;
+}
+
+// A file gone from its path while its folder is there was removed (a share not
+// connected has no folder either).
+bool removed(const PutBack& r, const std::wstring& path) {
+    if (r.what != Rollback::failed || r.err != ERROR_FILE_NOT_FOUND) return false;
+    const std::size_t sep = path.find_last_of(L"\\/");
+    if (sep == std::wstring::npos) return false;
+    const DWORD attrs = GetFileAttributesW(path.substr(0, sep + 1).c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // An open journal that no one else holds, sharing nothing while it is open; none
@@ -131,10 +161,34 @@ std::optional<Entry> read_entry(HANDLE h) {
     return journal::decode(bytes);
 }
 
+// Moves the journal at `jpath` (closed by now) out of the way of every roll-back, to
+// the user's own folder of journals set aside, and says so once. Where it cannot be
+// moved it stays, and the next start tries again.
+void set_aside(const std::wstring& dir, const std::wstring& jpath, const std::string& file) {
+    OwnerOnly owner_only;
+    if (owner_only.make() != ERROR_SUCCESS) return;
+    const std::wstring aside = dir + L"-aside";
+    if (!ready_folder(aside, owner_only).ok) return;
+    const std::wstring name = jpath.substr(jpath.find_last_of(L'\\') + 1);
+    const std::wstring suffix = to_wide(journal::suffix);
+    const std::wstring stem = name.substr(0, name.size() - suffix.size());
+    const std::wstring when = to_wide(journal::set_aside_time());
+    for (int n = 1; n < 100; ++n) {
+        const std::wstring to =
+            aside + L"\\" + stem + L"-" + when + (n > 1 ? L"-" + std::to_wstring(n) : L"") + suffix;
+        if (MoveFileExW(jpath.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            journal::tell(journal::set_aside_notice(file, to_utf8(to)));
+            return;
+        }
+        const DWORD err = GetLastError();
+        if (err != ERROR_ALREADY_EXISTS && err != ERROR_FILE_EXISTS) return;
+    }
+}
+
 }  // namespace
 
 IoOutcome RollbackJournal::keep(OpenFile file, const std::string& path, std::string_view old,
-                                RollbackJournal& out) {
+                                std::string_view new_text, RollbackJournal& out) {
     OwnerOnly owner_only;
     if (DWORD err = owner_only.make(); err != ERROR_SUCCESS) return fail(err);
     const std::wstring dir = journal_folder();
@@ -152,7 +206,7 @@ IoOutcome RollbackJournal::keep(OpenFile file, const std::string& path, std::str
         CloseHandle(h);
         return fail(err);
     };
-    if (DWORD err = write_all(h, journal::encode(*id, path, old)); err != ERROR_SUCCESS) return abandon(err);
+    if (DWORD err = write_all(h, journal::encode(*id, path, old, new_text)); err != ERROR_SUCCESS) return abandon(err);
     if (!FlushFileBuffers(h)) return abandon(GetLastError());
     const std::wstring final_path = dir + L"\\" + to_wide(journal::name_for(*id));
     if (!MoveFileExW(tmp.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -194,11 +248,11 @@ IoOutcome roll_back_interrupted_write(const std::string& path) {
     // A journal that does not read whole, or of an earlier file that had the same
     // number, says nothing about this one.
     const std::optional<Entry> e = read_entry(h);
-    DWORD err = e ? put_back(*e, target) : ERROR_SUCCESS;
-    if (err == not_this_file) err = ERROR_SUCCESS;
-    if (err == ERROR_SUCCESS) remove_when_closed(h);
+    const PutBack r = e ? put_back(*e, target) : PutBack{Rollback::done};
+    if (r.what == Rollback::done || r.what == Rollback::not_this_file) remove_when_closed(h);
     CloseHandle(h);
-    if (err != ERROR_SUCCESS) return fail(err);
+    if (r.what == Rollback::someone_elses) set_aside(dir, dir + L"\\" + to_wide(journal::name_for(*id)), path);
+    if (r.what == Rollback::failed) return fail(r.err);
     return {true, {}};
 }
 
@@ -209,17 +263,23 @@ void roll_back_interrupted_writes() {
         const std::string name = to_utf8(file);
         const bool temp = journal::is_temp_name(name);
         if (!temp && !journal::is_journal_name(name)) return;
-        HANDLE h = open_held(dir + L"\\" + file);
+        const std::wstring jpath = dir + L"\\" + file;
+        HANDLE h = open_held(jpath);
         if (h == INVALID_HANDLE_VALUE) return;
         if (temp) {
             remove_when_closed(h);  // never completed: its file was never touched
-        } else {
-            // A file no longer at its path (renamed, on a share not connected now) is put
-            // back when it is next read or written under any of its names.
-            const std::optional<Entry> e = read_entry(h);
-            if (!e || put_back(*e, to_wide(e->path)) == ERROR_SUCCESS) remove_when_closed(h);
+            CloseHandle(h);
+            return;
         }
+        const std::optional<Entry> e = read_entry(h);
+        const PutBack r = e ? put_back(*e, to_wide(e->path)) : PutBack{Rollback::done};
+        // A file replaced at its path or removed from it has nothing left to put back.
+        // One that cannot be reached now (a share not connected) is put back when it is
+        // next read or written under any of its names.
+        if (r.what == Rollback::done || r.what == Rollback::not_this_file || removed(r, to_wide(e->path)))
+            remove_when_closed(h);
         CloseHandle(h);
+        if (r.what == Rollback::someone_elses) set_aside(dir, jpath, e->path);
     });
 }
 

@@ -18,9 +18,11 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "core/commands.h"
 #include "core/known_folders.h"
 #include "core/rollback_journal.h"
 #include "shell/downloads.h"
+#include "shell/host_bridge.h"
 #include "shell/lost_commands.h"
 #include "shell/main_window.h"
 #include "shell/orderly_exit.h"
@@ -189,8 +191,11 @@ QWebEngineProfile* App::make_profile() {
                          reserved->insert(QDir(dir).filePath(name));
                          d->setDownloadDirectory(dir);
                          d->setDownloadFileName(name);
-                         watch_download(d, window_for_page(d->page()));
+                         MainWindow* window = window_for_page(d->page());
+                         watch_download(d, window);
                          d->accept();
+                         // From here the exit waits for it: the page's operation need not.
+                         if (window) window->bridge()->announce_download();
                      });
     return profile;
 }
@@ -295,7 +300,10 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
         platform::write_report("qoa: starting without the one-instance lock: " + guard.problem().toStdString() + "\n");
     // Only the user's one running program puts back what its last run's writes left cut
     // short (a Windows build too: its journal is rollback_journal_windows.cpp's).
+    // What it leaves alone (another program's write since) is said on standard error.
+    qoa::core::set_journal_notices([](const std::string& line) { platform::write_report(line); });
     qoa::core::roll_back_interrupted_writes();
+    qoa::core::remove_leftovers_of_cut_saves();
     QObject::connect(&guard, &InstanceGuard::come_forward, &qapp, [a = app.get()] {
         if (MainWindow* w = a->window_by_label(kMainWindowLabel)) w->bring_forward();
     });
@@ -321,11 +329,10 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
 
     const int code = qapp.exec();
     app->teardown();
-    // Known only now: the window's last commands have settled with its teardown.
-    if (auto lost = take_lost_commands_report()) {
-        fatal_report(*lost);
-        return RunResult{std::nullopt, code == 0 ? kCommandsLostExitCode : code};
-    }
+    // Known only now: the window's last commands and operations have settled with its teardown.
+    const std::vector<std::string> lost = take_lost_reports();
+    for (const std::string& line : lost) fatal_report(line);
+    if (!lost.empty()) return RunResult{std::nullopt, code == 0 ? kCommandsLostExitCode : code};
     return RunResult{std::nullopt, code};
 }
 

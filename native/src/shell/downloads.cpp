@@ -12,6 +12,7 @@
 #include "core/known_folders.h"
 #include "shell/box_text.h"
 #include "shell/main_window.h"
+#include "shell/orderly_exit.h"
 #include "shell/running_test.h"
 
 namespace qoa::shell {
@@ -55,6 +56,8 @@ QString download_notice_text(bool saved, const QString& name, const QString& dir
 
 namespace {
 
+int g_in_progress = 0;  // downloads watched and not ended
+
 void open_notice(MainWindow* window, bool saved, const QString& text) {
     auto* box = new QMessageBox(saved ? QMessageBox::Information : QMessageBox::Warning, default_box_title(),
                                 wrappable_box_text(text), QMessageBox::Ok, window);
@@ -66,13 +69,27 @@ void open_notice(MainWindow* window, bool saved, const QString& text) {
 
 }  // namespace
 
+int downloads_in_progress() { return g_in_progress; }
+
 void watch_download(QWebEngineDownloadRequest* download, MainWindow* window) {
     QPointer<MainWindow> w(window);
     auto told = std::make_shared<bool>(false);
-    QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download, w, told] {
+    // Counted until it ends, or until it goes without an end (its profile torn down).
+    ++g_in_progress;
+    auto counted = std::make_shared<bool>(true);
+    auto uncount = [counted] {
+        if (!*counted) return;
+        *counted = false;
+        --g_in_progress;
+    };
+    QObject::connect(download, &QObject::destroyed, [uncount] { uncount(); });
+    QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [download, w, told, uncount] {
         // The end may be signalled more than once; it is told once.
         if (!download->isFinished() || *told) return;
         *told = true;
+        uncount();
+        // Nobody to read a notice on the way out.
+        if (leaving()) return;
         const bool saved = download->state() == QWebEngineDownloadRequest::DownloadCompleted;
         const QString text = download_notice_text(saved, download->downloadFileName(), download->downloadDirectory());
         // While a test is running the notice waits for its end.

@@ -25,7 +25,11 @@ QString download_notice_text(bool saved, const QString& name, const QString& dir
 
 // Shows the notice (titled "QOA 2.3") when `download` ends, saved or failed.
 // While a test is running the notice waits for its end, so the patient's
-// keyboard and screen stay the test's.
+// keyboard and screen stay the test's; on the way out none is shown. Counts the
+// download as in progress until it ends.
 void watch_download(QWebEngineDownloadRequest* download, MainWindow* window);
+
+// Downloads watched that have not ended yet; the exit waits for them. Window thread.
+int downloads_in_progress();
 
 }  // namespace qoa::shell

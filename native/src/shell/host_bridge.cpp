@@ -126,6 +126,8 @@ bool AnswerTickets::serve(QWebEngineUrlRequestJob* job) {
 HostBridge::HostBridge(App& app, MainWindow* window) : QObject(window), app_(app), window_(window) {}
 
 HostBridge::~HostBridge() {
+    // Torn down with operations still open (the exit's limit passed): they are lost.
+    operations_.all_gone();
     // Before the queue is joined: a job waiting for the page's arguments would wait for ever.
     release_uploads();
     AnswerTickets::instance().drop_all(this);
@@ -133,7 +135,9 @@ HostBridge::~HostBridge() {
 
 void HostBridge::note_document(const QString& document) {
     if (document == document_ || forgotten_.contains(document)) return;
-    // The document before it is gone: so are its arguments still to be taken.
+    // The document before it is gone: so are its arguments still to be taken,
+    // and the operations it left open.
+    operations_.document_gone(document_);
     release_uploads();
     AnswerTickets::instance().drop_all(this);
     waiting_.clear();
@@ -141,6 +145,7 @@ void HostBridge::note_document(const QString& document) {
 }
 
 void HostBridge::forget_document() {
+    operations_.document_gone(document_);
     if (!document_.isEmpty()) forgotten_.insert(document_);
     document_.clear();
     release_uploads();
@@ -161,6 +166,27 @@ bool HostBridge::withheld(const QString& document, std::function<void()> again) 
 
 bool HostBridge::answerable(const QString& document) const {
     return !document.isEmpty() && document == document_ && window_ && window_->shows_own_origin();
+}
+
+void HostBridge::begin_operation(const QString& document, int id, const QString& kind, const QString& patient) {
+    note_document(document);
+    // One of a document already gone (its message crossed the end) is lost at once.
+    if (forgotten_.contains(document)) operations_.document_gone(document);
+    operations_.begin(document, id, PageOperation{kind, patient});
+}
+
+void HostBridge::end_operation(const QString& document, int id) { operations_.end(document, id); }
+
+QString HostBridge::take_interrupted(const QString& document) {
+    note_document(document);
+    if (!answerable(document)) return QStringLiteral("[]");
+    return operations_.take_untold();
+}
+
+void HostBridge::announce_leaving() {
+    if (leaving_) return;
+    leaving_ = true;
+    emit leaving_changed();
 }
 
 void HostBridge::call(const QString& document, int id, const QString& facility, const QString& operation,

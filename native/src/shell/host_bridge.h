@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "shell/page_operations.h"
+
 class QWebEngineUrlRequestJob;
 
 namespace qoa::shell {
@@ -73,6 +75,9 @@ inline constexpr char kAnswerPathPrefix[] = "/__nativo/";
 
 class HostBridge : public QObject {
     Q_OBJECT
+    // True once the program is on its way out: the page then ends its waits
+    // that nothing native answers (the AI report's), as their skip would.
+    Q_PROPERTY(bool leaving READ leaving NOTIFY leaving_changed)
 public:
     HostBridge(App& app, MainWindow* window);
     ~HostBridge() override;
@@ -85,6 +90,18 @@ public:
     // the page at once, by the `upload` ticket, in pieces.
     Q_INVOKABLE void invoke(const QString& document, int id, const QString& command, const QString& args_json,
                             bool bytes, const QString& upload, const QStringList& large_members);
+    // The page began or ended one of its operations (a flow that ends in a
+    // write); `kind` and `patient` name it should the page go before its end.
+    Q_INVOKABLE void begin_operation(const QString& document, int id, const QString& kind, const QString& patient);
+    Q_INVOKABLE void end_operation(const QString& document, int id);
+    // The operations that the documents before `document` left open when they
+    // went, as a JSON array of {kind, patient}; given once, to our page.
+    Q_INVOKABLE QString take_interrupted(const QString& document);
+    bool leaving() const { return leaving_; }
+    // The program is on its way out.
+    void announce_leaving();
+    // The native side has taken a download the page started.
+    void announce_download() { emit download_taken(); }
     // The document that called last is going (the window leaves our origin, its
     // renderer ended): its pending arguments are lost, nothing held for it stays
     // fetchable, and no answer reaches it or whatever the window shows next.
@@ -102,6 +119,8 @@ signals:
     // empty), then `length` UTF-16 units long once decoded.
     void answered(const QString& document, int id, bool ok, const QString& text, const QString& ticket,
                   qint64 length);
+    void leaving_changed();
+    void download_taken();
 
 private:
     // Calls carry their document's token; a new one means the old document is
@@ -147,6 +166,8 @@ private:
     QSet<QString> forgotten_;  // tokens of documents gone, never answered again
     std::vector<std::function<void()>> waiting_;  // answers kept while the window sets out
     std::vector<std::shared_ptr<Upload>> uploads_;
+    PageOperations operations_;
+    bool leaving_ = false;
     CommandQueue queue_;  // last member: joined first, while the rest still stands
 };
 

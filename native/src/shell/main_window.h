@@ -68,6 +68,7 @@ public:
     QString label() const { return objectName(); }
     QWebEngineView* view() const { return view_; }
     Page* page() const { return page_; }
+    HostBridge* bridge() const { return bridge_; }
     // True while the page shown is one of our origin (the only one with a host
     // object): its renderer runs and no document of elsewhere has taken its place.
     bool shows_own_origin() const;

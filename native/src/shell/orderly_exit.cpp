@@ -8,6 +8,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include "shell/downloads.h"
+#include "shell/host_bridge.h"
 #include "shell/main_window.h"
 
 namespace qoa::shell {
@@ -29,25 +31,39 @@ public:
     void start(int limit_ms) {
         QTimer::singleShot(limit_ms, this, [this] { finish(); });
         if (window_ && window_->page()) {
-            connect(window_->page(), &QWebEnginePage::renderProcessTerminated, this, [this] { finish(); });
-            connect(window_, &QObject::destroyed, this, [this] { finish(); });
+            connect(window_->page(), &QWebEnginePage::renderProcessTerminated, this, [this] { page_settled(); });
+            connect(window_, &QObject::destroyed, this, [this] { page_settled(); });
         }
         ask();
     }
 
 private:
     void ask() {
-        if (done_) return;
+        if (done_ || page_settled_) return;
         // Nothing more can come from a page that is not ours or not there.
-        if (!window_ || !window_->page() || !window_->shows_own_origin()) return finish();
+        if (!window_ || !window_->page() || !window_->shows_own_origin()) return page_settled();
         // Answered once the page is free: a busy page is waited for, not skipped.
         window_->page()->runJavaScript(QString::fromLatin1(kOpenCommands), QWebEngineScript::MainWorld,
                                        [self = QPointer<SettleWatch>(this)](const QVariant& open) {
                                            if (!self || self->done_) return;
                                            // No answer at all (the script did not run) is no count: asked again.
-                                           if (open.isValid() && open.toInt() <= 0) return self->finish();
+                                           if (open.isValid() && open.toInt() <= 0) return self->page_settled();
                                            QTimer::singleShot(kAskAgainMs, self, [self] { self->ask(); });
                                        });
+    }
+
+    // The page has nothing more to send; what it handed to the downloads is
+    // still being written by them, apart from the page.
+    void page_settled() {
+        if (done_ || page_settled_) return;
+        page_settled_ = true;
+        wait_for_downloads();
+    }
+
+    void wait_for_downloads() {
+        if (done_) return;
+        if (downloads_in_progress() == 0) return finish();
+        QTimer::singleShot(kAskAgainMs, this, [this] { wait_for_downloads(); });
     }
 
     void finish() {
@@ -60,6 +76,7 @@ private:
     QPointer<MainWindow> window_;
     std::function<void()> settled_;
     bool done_ = false;
+    bool page_settled_ = false;
 };
 
 // Waits in place, for a caller that must not return before the commands have settled.
@@ -110,6 +127,8 @@ void exit_when_commands_settled(MainWindow* window) {
         window->hide();
         // A box open or still to come would hold the page, and its count with it, until the limit.
         window->close_boxes_for_exit();
+        // So would the AI report's wait: the page ends it, as its skip button does.
+        window->bridge()->announce_leaving();
     }
     when_commands_settled(window, kCommandsSettleLimitMs, [] { QCoreApplication::exit(0); });
 }

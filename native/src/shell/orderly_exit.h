@@ -1,7 +1,8 @@
 // How the program ends: never with a command of the page left behind. Every
 // way out ("Sair", the window system's quit, a session end, SIGTERM, SIGINT,
 // SIGHUP) waits until everything the page has sent has been received whole and
-// run, then ends the event loop with exit code 0.
+// run, and every download it handed over has ended, then ends the event loop
+// with exit code 0.
 #pragma once
 
 #include <functional>
@@ -17,14 +18,14 @@ inline constexpr int kCommandsSettleLimitMs = 30'000;
 
 // Calls `settled` once the page of `window` has no command left unanswered, or
 // once none can come any more (the window or its renderer gone, another
-// origin shown), or after `limit_ms`. The event loop keeps running meanwhile:
+// origin shown), and no download is in progress; or after `limit_ms`. The event loop keeps running meanwhile:
 // messages already on their way arrive, the page hands over its large
 // arguments, and commands it sends meanwhile are waited for as well.
 void when_commands_settled(MainWindow* window, int limit_ms, std::function<void()> settled);
 
-// Hides the window, closes its boxes as their default answer, and ends the
-// event loop with exit code 0 once its page's commands and operations have
-// settled. Calls while it waits change nothing.
+// Hides the window, closes its boxes as their default answer, tells its page
+// that the program is leaving, and ends the event loop with exit code 0 once its
+// page's commands, operations and downloads have settled. Calls while it waits change nothing.
 void exit_when_commands_settled(MainWindow* window);
 
 // True once this application is on its way out (exit_when_commands_settled called).

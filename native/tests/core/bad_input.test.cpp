@@ -28,6 +28,11 @@ namespace {
 
 constexpr const char* invalid = " Invalid argument (os error 22)";
 
+// What the operator is told of a path where a file was meant and `what` stands.
+std::string not_a_file(const std::string& p, const char* what) {
+    return "o caminho " + p + " é " + what + ", não um arquivo";
+}
+
 // Runs `call` with a watchdog that, after a while, opens and closes the FIFO's
 // other end: a command waiting to open it then goes on to end-of-file or a broken
 // pipe, so it fails the test instead of hanging it.
@@ -86,11 +91,14 @@ TEST_F(BadInput, ReadRefusals) {
         ::close(fd);
     }
     const std::pair<std::string, std::string> cases[] = {
-        {fifo_, "Erro ao ler:"s + invalid},                      // no writer: must not wait
-        {"/dev/zero", "Erro ao ler:"s + invalid},                // endless
-        {"/dev/null", "Erro ao ler:"s + invalid},
-        {path("zero.json"), "Erro ao ler:"s + invalid},          // a link to a device
-        {path("Documents"), "Erro ao ler: Is a directory (os error 21)"},
+        {fifo_, "Erro ao ler: " + not_a_file(fifo_, "um pipe (FIFO)")},  // no writer: must not wait
+        {"/dev/zero", "Erro ao ler: " + not_a_file("/dev/zero", "um dispositivo")},  // endless
+        {"/dev/null", "Erro ao ler: " + not_a_file("/dev/null", "um dispositivo")},
+        {path("zero.json"),  // a link to a device
+         "Erro ao ler: o caminho /dev/zero, para onde aponta o link " + path("zero.json") +
+             ", é um dispositivo, não um arquivo"},
+        {path("Documents"), "Erro ao ler: " + not_a_file(path("Documents"), "uma pasta")},
+        {path("Documents/"), "Erro ao ler: " + not_a_file(path("Documents/"), "uma pasta")},
         {path("enorme.json"), "Erro ao ler: File too large (os error 27)"},
         {path("secret.txt") + "\0.json"s, "Erro ao ler:"s + invalid},  // not cut short at NUL
         {"\0"s, "Erro ao ler:"s + invalid},
@@ -112,14 +120,15 @@ TEST_F(BadInput, WriteRefusals) {
     };
     const Case cases[] = {
         {"results into a FIFO", [&] { return salvar_resultados("fila", "x"); },
-         "Erro ao salvar:"s + invalid},
+         "Erro ao salvar: " + not_a_file(fifo_, "um pipe (FIFO)")},
         {"history through a link to a FIFO",
          [&] { return salvar_historico_json(path("Documents/fila.json"), "[]"); },
-         "Erro ao salvar:"s + invalid},
+         "Erro ao salvar: o caminho " + fifo_ + ", para onde aponta o link " + path("Documents/fila.json") +
+             ", é um pipe (FIFO), não um arquivo"},
         {"PDF onto a device", [&] { return salvar_pdf_path("/dev/null", pdf); },
-         "Erro ao salvar:"s + invalid},
+         "Erro ao salvar: " + not_a_file("/dev/null", "um dispositivo")},
         {"PDF over a folder", [&] { return salvar_pdf_path(path("Documents"), pdf); },
-         "Erro ao salvar: Is a directory (os error 21)"},
+         "Erro ao salvar: " + not_a_file(path("Documents"), "uma pasta")},
         {"results name with NUL", [&] { return salvar_resultados("r.json\0.txt"s, "x"); },
          "Erro ao salvar:"s + invalid},
         {"full results path with NUL",

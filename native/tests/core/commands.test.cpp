@@ -80,8 +80,7 @@ TEST_F(Commands, ResultsFailuresOnTheDesktop) {
 
     r = salvar_resultados("", "x");
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.text, "Erro ao salvar: " + os_error("Is a directory (os error 21)",
-                                                    win_access_denied));
+    EXPECT_EQ(r.text, "Erro ao salvar: o caminho " + path("Desktop/") + " é uma pasta, não um arquivo");
 }
 
 TEST_F(Commands, NoDesktopMeansNoWrite) {
@@ -197,8 +196,7 @@ TEST_F(Commands, ReadErrors) {
     EXPECT_EQ(r.text, "\xEF\xBB\xBF[]");  // the byte-order mark stays
 
     r = ler_arquivo(path("Desktop"));
-    EXPECT_EQ(r.text, "Erro ao ler: " + os_error("Is a directory (os error 21)",
-                                                 win_access_denied));
+    EXPECT_EQ(r.text, "Erro ao ler: o caminho " + path("Desktop") + " é uma pasta, não um arquivo");
 }
 
 TEST_F(Commands, AFailedWriteLeavesTheOldFileWhole) {

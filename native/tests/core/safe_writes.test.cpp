@@ -262,6 +262,97 @@ TEST_F(SafeWrites, ALinkPlantedByAnotherUserInASharedFolderIsNeverFollowed) {
     }
 }
 
+// The folders of the path are held to the rule of the file's own name: another
+// user's "DocumentsQOA" or "QOA" in a folder others may write would take the
+// history and the PDF into that user's folder, and hand the user that user's file.
+TEST_F(SafeWrites, AnotherUsersLinkAsAFolderOnTheWayIsNeverFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a link of another user's takes root";
+    struct Case {
+        const char* what;
+        mode_t shared_mode;     // the folder the program's folder stands in
+        uid_t link_owner;
+        bool through_own_link;  // the program's folder is the user's own link to a shared folder's link
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a group folder", 02770, member_uid, false, false},
+        {"another user's link in a public sticky folder", 01777, member_uid, false, false},
+        {"the user's own link to another user's link in a sticky folder", 01777, member_uid, true, false},
+        {"the user's own link in a sticky folder", 01777, 0, false, true},
+        {"another user's link in a folder only its owner writes", 0755, member_uid, false, true},
+    };
+    const std::string theirs_text = "[\"deles\"]";
+    const std::string pdf = "data:application/pdf;base64,JVBERg==";
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string k = std::to_string(++n);
+        // The other user's folder, with a file of theirs in it.
+        const std::string theirs = path("outro" + k);
+        fs::create_directory(theirs);
+        write(theirs + "/qoa_historico.json", theirs_text);
+        ASSERT_EQ(::chown((theirs + "/qoa_historico.json").c_str(), member_uid, member_uid), 0);
+        ASSERT_EQ(::chown(theirs.c_str(), member_uid, member_uid), 0);
+        const std::string shared = path("compartilhada" + k);
+        fs::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), 0, shared_gid), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.shared_mode), 0);
+        const std::string link = shared + "/DocumentsQOA";
+        fs::create_directory_symlink(theirs, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.link_owner, shared_gid), 0);
+        std::string folder = link;  // where the program keeps its files
+        if (c.through_own_link) {
+            folder = path("DocumentsQOA" + k);
+            fs::create_directory_symlink(link, folder);
+        }
+        const std::string history = folder + "/qoa_historico.json";
+
+        const CommandResult read_back = ler_arquivo(history);
+        const CommandResult saved = salvar_historico_json(history, "[\"nosso\"]");
+        const CommandResult results = salvar_resultados(history, "[]");
+        const CommandResult copy = guardar_copia_historico(folder + "/qoa_historico.corrompido-1.json", "x");
+        const CommandResult report = salvar_pdf_path(folder + "/laudo.pdf", pdf);
+        const IoOutcome made = create_folders(folder + "/nova/pasta");
+        if (c.followed) {
+            EXPECT_EQ(read_back.text, theirs_text) << c.what;
+            EXPECT_TRUE(saved.ok && results.ok && copy.ok && report.ok && made.ok) << c.what;
+            EXPECT_TRUE(fs::is_directory(theirs + "/nova/pasta")) << c.what;
+            continue;
+        }
+        const std::string refusal = "a pasta " + link +
+                                    " é um link simbólico de outro usuário numa pasta "
+                                    "compartilhada, e o programa não segue esse link";
+        EXPECT_EQ(read_back.text, "Erro ao ler: " + refusal) << c.what;
+        EXPECT_EQ(saved.text, "Erro ao criar pasta: " + refusal) << c.what;
+        EXPECT_EQ(results.text, "Erro ao salvar: " + refusal) << c.what;
+        EXPECT_EQ(copy.text, "Erro ao salvar: " + refusal) << c.what;
+        EXPECT_EQ(report.text, "Erro ao salvar: " + refusal) << c.what;
+        EXPECT_EQ(made.error, refusal) << c.what;
+        EXPECT_FALSE(read_back.ok || saved.ok || results.ok || copy.ok || report.ok || made.ok) << c.what;
+        // Nothing of the user's went there, and the other user's file is as it was.
+        EXPECT_EQ(entries(theirs), 1u) << c.what;
+        EXPECT_EQ(read(theirs + "/qoa_historico.json"), theirs_text) << c.what;
+        EXPECT_TRUE(is_link(link)) << c.what;
+    }
+}
+
+// The application folder: Documents/QOA planted by another user in a public Documents.
+TEST_F(SafeWrites, AnotherUsersApplicationFolderLinkTakesNoReport) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a link of another user's takes root";
+    const std::string theirs = path("outro");
+    fs::create_directory(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), member_uid, member_uid), 0);
+    ASSERT_EQ(::chmod(path("Documents").c_str(), 01777), 0);
+    const std::string link = path("Documents/QOA");
+    fs::create_directory_symlink(theirs, link);
+    ASSERT_EQ(::lchown(link.c_str(), member_uid, member_uid), 0);
+    const CommandResult r = salvar_pdf_desktop("laudo.pdf", "data:application/pdf;base64,JVBERg==");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.text, "Erro ao salvar: a pasta " + link +
+                          " é um link simbólico de outro usuário numa pasta compartilhada, e o programa "
+                          "não segue esse link");
+    EXPECT_EQ(entries(theirs), 0u);
+}
+
 TEST_F(SafeWrites, TheUsersOwnLinkToAFileNotMadeYetIsWrittenThroughAndStays) {
     const std::string link = path("DocumentsQOA/qoa_historico.json");
     fs::create_directories(path("DocumentsQOA"));

@@ -15,7 +15,10 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string invalid_parameter = windows_error_text(ERROR_INVALID_PARAMETER);
+// What the operator is told of a path where a file was meant and `what` stands.
+std::string not_a_file(const std::string& p, const char* what) {
+    return "o caminho " + p + " é " + what + ", não um arquivo";
+}
 
 // A pipe with a server that never writes: a read that waited on it would never end.
 // After a while the server lets go, so such a read fails the test instead of hanging it.
@@ -58,11 +61,12 @@ TEST_F(WindowsBadInput, ReadRefusals) {
     CloseHandle(big);
 
     const std::pair<std::string, std::string> cases[] = {
-        {R"(\\.\pipe\qoa-core-test)", invalid_parameter},
-        {"NUL", invalid_parameter},
-        {path("Desktop/NUL"), invalid_parameter},  // a device name in any folder is the device
+        {R"(\\.\pipe\qoa-core-test)", not_a_file(R"(\\.\pipe\qoa-core-test)", "um pipe")},
+        {"NUL", not_a_file("NUL", "um dispositivo")},
+        // a device name in any folder is the device
+        {path("Desktop/NUL"), not_a_file(path("Desktop/NUL"), "um dispositivo")},
         {path("grande.json"), windows_error_text(ERROR_FILE_TOO_LARGE)},
-        {path("Desktop"), windows_error_text(ERROR_ACCESS_DENIED)},
+        {path("Desktop"), not_a_file(path("Desktop"), "uma pasta")},
         {path("Desktop/a\0b.json"s), windows_error_text(ERROR_INVALID_NAME)},
     };
     for (const auto& [p, error] : cases) {
@@ -80,8 +84,9 @@ TEST_F(WindowsBadInput, WriteRefusals) {
         std::string error;
     };
     const Case cases[] = {
-        {salvar_resultados("NUL", "x"), invalid_parameter},
-        {salvar_pdf_path(R"(\\.\pipe\qoa-core-test)", "data:,YWJj"), invalid_parameter},
+        {salvar_resultados("NUL", "x"), not_a_file(path("Desktop/NUL"), "um dispositivo")},
+        {salvar_pdf_path(R"(\\.\pipe\qoa-core-test)", "data:,YWJj"),
+         not_a_file(R"(\\.\pipe\qoa-core-test)", "um pipe")},
         {salvar_historico_json(path("Documents/novo/a\0b.json"s), "[]"),
          windows_error_text(ERROR_INVALID_NAME)},
         {salvar_resultados("r.json\0.exe"s, "x"), windows_error_text(ERROR_INVALID_NAME)},

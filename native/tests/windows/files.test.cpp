@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/commands.h"
 #include "core/fs_io.h"
@@ -208,7 +209,7 @@ TEST_F(WindowsFiles, AFailedWriteLeavesTheOldFileWhole) {
     // A folder in the file's place.
     fs::create_directories(home_ / "Documents" / "pasta.json");
     r = salvar_historico_json(path("Documents/pasta.json"), "[]");
-    EXPECT_EQ(r.text, "Erro ao salvar: " + windows_error_text(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(r.text, "Erro ao salvar: o caminho " + path("Documents/pasta.json") + " é uma pasta, não um arquivo");
     EXPECT_EQ(entries(path("Documents")), 2u);
 
     // Afterwards the same file is written normally.
@@ -225,7 +226,6 @@ TEST_F(WindowsFiles, ErrorTextsAreTheSystemsMessageAndItsNumber) {
     const Case cases[] = {
         {ler_arquivo(path("nada.json")).text, ERROR_FILE_NOT_FOUND},
         {ler_arquivo(path("nao_existe/nada.json")).text, ERROR_PATH_NOT_FOUND},
-        {ler_arquivo(path("Desktop")).text, ERROR_ACCESS_DENIED},
         {salvar_pdf_path(path("nao_existe/r.pdf"), "data:,YWJj").text, ERROR_PATH_NOT_FOUND},
         {salvar_historico_json(path("arquivo/sub/h.json"), "[]").text, ERROR_ALREADY_EXISTS},
     };
@@ -240,7 +240,7 @@ TEST_F(WindowsFiles, ErrorTextsAreTheSystemsMessageAndItsNumber) {
         EXPECT_NE(message.back(), ' ') << c.text;
         EXPECT_EQ(message + suffix, windows_error_text(c.code));
     }
-    EXPECT_EQ(cases[4].text.rfind("Erro ao criar pasta: ", 0), 0u);
+    EXPECT_EQ(cases[3].text.rfind("Erro ao criar pasta: ", 0), 0u);
     EXPECT_EQ(read(path("arquivo")), "x");
 }
 
@@ -347,20 +347,23 @@ TEST_F(WindowsFiles, TheCopyOfADamagedHistoryLetsInItsOwnerAloneAndNeverReplaces
 }
 
 // An in-place write of `data` over the file at `p` as write_file makes it, stopped
-// after the first half of the overwrite.
+// after the first `upto` bytes of the overwrite (by default half of them); `ended`:
+// the file was also ended there.
 struct CutShort {
     HANDLE file = INVALID_HANDLE_VALUE;
     RollbackJournal journal;
-    CutShort(const std::string& p, const std::string& data) {
+    CutShort(const std::string& p, const std::string& data, std::optional<std::size_t> upto = std::nullopt,
+             bool ended = false) {
         file = CreateFileW(to_wide(p).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         std::string old;
         EXPECT_EQ(read_all_at_start(file, old), ERROR_SUCCESS);
-        IoOutcome kept = RollbackJournal::keep(file, p, old, journal);
+        IoOutcome kept = RollbackJournal::keep(file, p, old, data, journal);
         EXPECT_TRUE(kept.ok) << kept.error;
-        EXPECT_EQ(write_all_at(file, std::string_view(data).substr(0, data.size() / 2), 0),
+        EXPECT_EQ(write_all_at(file, std::string_view(data).substr(0, upto.value_or(data.size() / 2)), 0),
                   ERROR_SUCCESS);
+        if (ended) SetEndOfFile(file);
         FlushFileBuffers(file);
     }
     ~CutShort() { CloseHandle(file); }  // the kill: the journal stays
@@ -468,6 +471,116 @@ TEST_F(WindowsInterruptedWrites, AJournalNeverCompletedOrDamagedIsRemovedAtStart
     roll_back_interrupted_writes();
     EXPECT_EQ(entries(path_text(journal_folder())), 1u);
     EXPECT_EQ(read(p), "[]");
+}
+
+TEST_F(WindowsInterruptedWrites, AnotherProgramsWriteAfterTheCutIsLeftAsItIsAndSaidOnce) {
+    std::vector<std::string> notices;
+    set_journal_notices([&](const std::string& line) { notices.push_back(line); });
+    const std::string old_text = "[{\"nome\":\"antigo\"}]" + std::string(3000, ' ');
+    const std::string new_text = old_text + std::string(3000, 'N');
+    const std::string theirs = "[{\"nome\":\"outro programa\"}]" + std::string(3000, ' ');
+    for (const bool start : {true, false}) {
+        notices.clear();
+        const std::string name = path(start ? "Documents/qoa_historico.json" : "Documents/lido.json");
+        const std::string other = path(start ? "Desktop/historico.json" : "Desktop/lido.json");
+        write(name, old_text);
+        ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(name).c_str(), nullptr)) << GetLastError();
+        { CutShort killed(name, new_text, old_text.size() + 1000); }
+        // Written over where it is, as cp does: the same file, another text.
+        HANDLE h = CreateFileW(to_wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, TRUNCATE_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+        EXPECT_EQ(write_all(h, theirs), ERROR_SUCCESS);
+        CloseHandle(h);
+
+        if (start) roll_back_interrupted_writes();
+        else EXPECT_TRUE(ler_arquivo(other).text == theirs);
+        EXPECT_TRUE(read(name) == theirs) << start;
+        EXPECT_TRUE(read(other) == theirs) << start;
+        ASSERT_EQ(notices.size(), 1u) << start;
+        EXPECT_NE(notices[0].find(start ? name : other), std::string::npos) << notices[0];
+        EXPECT_EQ(entries(path_text(journal_folder())), 0u) << start;
+        const fs::path aside = home_ / "LocalAppData" / "korvan" / "qoa" / "journal-aside";
+        EXPECT_EQ(entries(path_text(aside)), start ? 1u : 2u);
+        EXPECT_TRUE(only_the_user_is_let_in(path_text(aside)));
+        for (const auto& entry : fs::directory_iterator(aside))
+            EXPECT_TRUE(only_the_user_is_let_in(path_text(entry.path())));
+        roll_back_interrupted_writes();
+        EXPECT_TRUE(read(name) == theirs) << start;
+        EXPECT_EQ(notices.size(), 1u) << start;
+    }
+    set_journal_notices(nullptr);
+}
+
+TEST_F(WindowsInterruptedWrites, ACompletedWriteIsKeptAndTheJournalOfAFileReplacedOrRemovedGoes) {
+    const std::string old_text = "[{\"nome\":\"antigo\"}]" + std::string(3000, ' ');
+    const std::string longer = old_text + std::string(2000, 'N');
+    const std::string shorter = "[{\"nome\":\"curto\"}]";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& name)> cut;
+        std::function<void(const std::string& name)> after;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the longer text written whole", [&](const std::string& n) { CutShort k(n, longer, longer.size()); },
+         [](const std::string&) {}, longer},
+        {"the shorter text written whole",
+         [&](const std::string& n) { CutShort k(n, shorter, shorter.size(), true); }, [](const std::string&) {},
+         shorter},
+        {"cut, then the file replaced", [&](const std::string& n) { CutShort k(n, longer); },
+         [](const std::string& n) {
+             write(n + ".novo", "[]");
+             EXPECT_TRUE(MoveFileExW(to_wide(n + ".novo").c_str(), to_wide(n).c_str(), MOVEFILE_REPLACE_EXISTING));
+         },
+         "[]"},
+        {"cut, then the file removed", [&](const std::string& n) { CutShort k(n, longer); },
+         [](const std::string& n) { DeleteFileW(to_wide(n).c_str()); }, std::nullopt},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = path("Documents/caso" + std::to_string(++n));
+        const std::string name = folder + "\\qoa_historico.json";
+        const std::string other = folder + "\\outro.json";
+        fs::create_directories(u8_path(folder));
+        write(name, old_text);
+        ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(name).c_str(), nullptr)) << GetLastError();
+        c.cut(name);
+        DeleteFileW(to_wide(other).c_str());
+        c.after(name);
+        ASSERT_EQ(entries(path_text(journal_folder())), 1u) << c.what;
+        roll_back_interrupted_writes();
+        EXPECT_EQ(read(name), c.expected) << c.what;
+        EXPECT_EQ(entries(path_text(journal_folder())), 0u) << c.what;
+    }
+}
+
+TEST_F(WindowsInterruptedWrites, TheTemporaryFilesOfSavesCutShortGoAtStartAndNothingElseDoes) {
+    const std::string history_folder = path("DocumentsQOA");
+    const std::string app_folder = path("Documents/QOA");
+    fs::create_directories(u8_path(history_folder));
+    fs::create_directories(u8_path(app_folder));
+    const std::vector<std::string> leftovers = {
+        history_folder + "\\" + temp_name_prefix("qoa_historico.json") + "Ab12Cd",
+        app_folder + "\\" + temp_name_prefix("QOA2.3_ANA_202503101045.pdf") + "x9Y8z7",
+        path("Desktop") + "\\" + temp_name_prefix("resultados.json") + "Q1w2E3",
+    };
+    const std::vector<std::string> kept = {
+        history_folder + "\\qoa_historico.json",
+        history_folder + "\\" + temp_name_prefix("outro.json") + "Ab12Cd",
+        app_folder + "\\.qoa-0123abcd-Ab12C",
+        path("Desktop") + "\\" + temp_name_prefix("em_curso.json") + "Zz99Zz",
+    };
+    for (const auto& p : leftovers) write(p, "[]");
+    for (const auto& p : kept) write(p, "do usuário");
+    // A write in progress holds its temporary file open, sharing nothing.
+    HANDLE in_progress = CreateFileW(to_wide(kept.back()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(in_progress, INVALID_HANDLE_VALUE);
+    remove_leftovers_of_cut_saves();
+    CloseHandle(in_progress);
+    for (const auto& p : leftovers) EXPECT_FALSE(fs::exists(u8_path(p))) << p;
+    for (const auto& p : kept) EXPECT_TRUE(read(p) == "do usuário") << p;
 }
 
 // The writer that AKilledWriterLeavesTheWholeOldTextOnEveryName starts as its child:

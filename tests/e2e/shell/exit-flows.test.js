@@ -83,6 +83,35 @@ test.describe('SIGTERM inside a registration with a large history', () => {
   }
 });
 
+// A signal to the whole group ends the renderer with the program: the
+// registration either got its write out whole, or it is named with a non-zero exit.
+test.describe('a SIGTERM to the whole process group inside a registration with a large history', () => {
+  for (const point of POINTS.slice(0, 3)) {
+    test(`${point.name}: the new patient is in the file, or the exit is not 0 and the line names the registration`, async ({ launchApp }) => {
+      const app = await launchApp({ ownGroup: true });
+      const history = writeHistory(app);
+      const read = readAnswered(app);
+      await startRegistration(app);
+      await point.wait(app, read);
+      process.kill(-app.pid, 'SIGTERM');
+      const ended = await app.exited;
+      expect(ended.signal).toBeNull();
+      const lines = app.stderr().split('\n').filter((l) => l.startsWith('qoa: '));
+      const hist = JSON.parse(fs.readFileSync(history.file, 'utf8'));
+      if (hist.length === history.count + 1) {
+        expectRegistered(history);
+        expect(ended.code).toBe(0);
+        expect(lines).toEqual([]);
+        return;
+      }
+      expect(hist.length).toBe(history.count);
+      expect(ended.code).not.toBe(0);
+      expect(lines.find((l) => l.startsWith('qoa: not completed, the page went during: ')), lines.join('\n'))
+        .toContain(`the history registration of ${PACIENTE.nome}`);
+    });
+  }
+});
+
 xtest('"Sair" as the registration\'s read is answered: the new patient is in the file, exit 0', async ({ launchOnX, x }) => {
   const app = await launchOnX();
   const main = await x.waitForWindow(MAIN_TITLE);

@@ -4,7 +4,7 @@ const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('../support/app');
 const { invoke } = require('../support/page-actions');
-const { parents, descendants } = require('../../support/qoa-process');
+const { rendererPids } = require('../../support/qoa-process');
 
 const BOM = '\uFEFF';
 // Every kind of character a history or a results file may hold, JSON's
@@ -178,15 +178,6 @@ test.describe('answers checked on arrival', () => {
     expect(whole.value === fs.readFileSync(file, 'utf8')).toBe(true);
   });
 });
-
-// Pids of the renderer processes under `pid`: those its zygotes forked (a
-// forked process keeps the zygote's command line).
-function rendererPids(pid) {
-  const parent = parents();
-  const cmdline = (p) => { try { return fs.readFileSync(`/proc/${p}/cmdline`, 'utf8'); } catch { return ''; } };
-  const underZygote = (p) => parent.get(p) !== pid && cmdline(parent.get(p)).includes('--type=zygote');
-  return descendants(pid, parent).filter((p) => p !== pid && (cmdline(p).includes('--type=renderer') || underZygote(p)));
-}
 
 const answersWithin = (page, ms, work) => Promise.race([
   page.evaluate(work),

@@ -1,5 +1,6 @@
 // Finish button and results file: timing of the finish check, the file's name
-// and content at a fixed clock, the host write, the download and a failed write.
+// and content at a fixed clock, the host write, the download, and a failed write
+// that falls back on the download.
 const { test, expect } = require('../support/fixtures');
 const { TEST_SCRIPTS, KEYS, startBattery } = require('./helpers');
 
@@ -112,35 +113,53 @@ test.describe('results file', () => {
     await expect(finishButtons(page)).toHaveCount(1);
   });
 
-  test('a failed write shows its message, loses nothing and can be tried again', async ({ openPage, page }) => {
-    const { dialogs, consoleLines } = await openAt(openPage, page, '2026-12-04T09:05:07-03:00',
-      { hostConfig: { failures: { salvar_resultados: 'Erro ao salvar: Permission denied (os error 13)' } } });
-    await startBattery(page);
-    await storeAll(page);
-    const before = await page.evaluate(() => JSON.stringify(resultadosQOA));
-    await page.clock.runFor(1000);
-    await finishButtons(page).click();
-    await expect.poll(() => dialogs.length).toBe(1);
-    expect(dialogs[0]).toEqual({ type: 'alert', message: 'Erro ao salvar resultados. Tente novamente.' });
-    expect(consoleLines.some((l) => l.startsWith('Erro ao salvar resultados:') && l.includes('Permission denied'))).toBe(true);
-    expect(await page.evaluate(() => JSON.stringify(resultadosQOA))).toBe(before);
-    expect(await page.evaluate(() => Object.keys(window.__stubHost.files).filter((f) => f.includes('Desktop')))).toEqual([]);
+  // A refused write cannot succeed by trying again (no Desktop folder) or may not:
+  // either way the file goes out as a download, and the message says why and where.
+  const FALHAS = [
+    { caso: 'no Desktop folder', hostConfig: { desktopDir: '' }, motivo: 'Não foi possível encontrar a área de trabalho' },
+    { caso: 'a write error', hostConfig: { failures: { salvar_resultados: 'Erro ao salvar: Permission denied (os error 13)' } },
+      motivo: 'Erro ao salvar: Permission denied (os error 13)' },
+  ];
+  for (const f of FALHAS) {
+    test(`${f.caso}: the file is downloaded, the message gives the reason and where it went, nothing is lost`, async ({ openPage, page }) => {
+      const { dialogs, consoleLines } = await openAt(openPage, page, '2026-12-04T09:05:07-03:00', { hostConfig: f.hostConfig });
+      await startBattery(page);
+      await storeAll(page);
+      const before = await page.evaluate(() => JSON.stringify(resultadosQOA));
+      await page.clock.runFor(1000);
+      const downloadPromise = page.waitForEvent('download');
+      await finishButtons(page).click();
+      const download = await downloadPromise;
+      expect(download.suggestedFilename()).toBe('QOA2.3_Resultados_20261204_0905.json');
+      const text = require('fs').readFileSync(await download.path(), 'utf8');
+      expect(text).toBe((await saves(page))[0].args.conteudo);
+      expect(JSON.parse(text)).toMatchObject({ versao: 'QOA 2.3', sistema: 'KΩV', paciente: { nome: 'Paciente Teste' } });
+      await expect.poll(() => dialogs.length).toBe(1);
+      expect(dialogs[0]).toEqual({
+        type: 'alert',
+        message: `⚠️ Não foi possível salvar na área de trabalho: ${f.motivo}\n\n` +
+          'O arquivo foi baixado para a pasta Downloads: QOA2.3_Resultados_20261204_0905.json\n\n' +
+          'Envie este arquivo para seu psicólogo.',
+      });
+      expect(consoleLines.some((l) => l.startsWith('Erro ao salvar resultados:') && l.includes(f.motivo))).toBe(true);
+      expect(await page.evaluate(() => JSON.stringify(resultadosQOA))).toBe(before);
+      expect(await page.evaluate(() => Object.keys(window.__stubHost.files).filter((p) => p.includes('Desktop')))).toEqual([]);
+      await expect(finishButtons(page)).toHaveCount(1);
+    });
+  }
 
+  test('after a failed write the button stays and a later try writes on the Desktop', async ({ openPage, page }) => {
+    const { dialogs } = await openAt(openPage, page, '2026-12-04T09:05:07-03:00',
+      { hostConfig: { failures: { salvar_resultados: 'Erro ao salvar: Permission denied (os error 13)' } } });
+    await storeAll(page);
+    await page.clock.runFor(1000);
+    const downloadPromise = page.waitForEvent('download');
+    await finishButtons(page).click();
+    await downloadPromise;
+    await expect.poll(() => dialogs.length).toBe(1);
     await finishButtons(page).click();
     await expect.poll(() => dialogs.length).toBe(2);
     expect(dialogs[1].message).toMatch(/^Resultados salvos em:\n\/home\/teste\/Desktop\/QOA2\.3_Resultados_20261204_0905\.json/);
-  });
-
-  test('no Desktop folder: the command\'s error, no download in its place', async ({ openPage, page }) => {
-    const { dialogs } = await openAt(openPage, page, '2026-12-04T09:05:07-03:00', { hostConfig: { desktopDir: '' } });
-    let downloads = 0;
-    page.on('download', () => { downloads++; });
-    await storeAll(page);
-    await page.clock.runFor(1000);
-    await finishButtons(page).click();
-    await expect.poll(() => dialogs.length).toBe(1);
-    expect(dialogs[0].message).toBe('Erro ao salvar resultados. Tente novamente.');
-    expect(downloads).toBe(0);
   });
 
   test('the name carries local time; dataGeracao is UTC', async ({ openPage, page }) => {

@@ -169,6 +169,56 @@ test.describe('blur checks and gender field', () => {
     }
   });
 
+  // The message alone shows nowhere (the form is never submitted): the field is
+  // marked and the message stands right under it, until a valid value clears both.
+  const shown = [
+    ['email', 'fernanda@', 'Por favor, insira um email válido (ex: psicologo@exemplo.com)', 'fernanda@clinica.com.br'],
+    ['telefone', '1198', 'Por favor, insira um telefone válido (ex: (11)99999-9999)', '11987654321'],
+  ];
+  for (const [id, typed, message, valid] of shown) {
+    test(`${id} "${typed}" is shown invalid on blur, with the message under it; a valid value clears it`, async ({ openPage }) => {
+      const { page } = await openPage();
+      await page.evaluate(() => iniciarNovaAvaliacao());
+      const field = page.locator(`#${id}`);
+      await field.pressSequentially(typed);
+      const aviso = page.locator(`#${id} + .aviso-campo-invalido`);
+      await expect(aviso).toHaveCount(0);
+      await field.blur();
+      await expect(aviso).toBeVisible();
+      await expect(aviso).toHaveText(message);
+      await expect(aviso).toHaveCSS('color', 'rgb(220, 53, 69)');
+      await expect(field).toHaveCSS('border-top-color', 'rgb(220, 53, 69)');
+      await expect(field).toHaveAttribute('aria-invalid', 'true');
+      await expect(field).toHaveAccessibleDescription(message);
+      const [campo, caixa] = await Promise.all([field.boundingBox(), aviso.boundingBox()]);
+      expect(caixa.y).toBeGreaterThanOrEqual(campo.y + campo.height);
+      expect(caixa.y).toBeLessThan(campo.y + campo.height + 20);
+      // back in the field the mark stays until the next blur
+      await field.focus();
+      await expect(field).toHaveCSS('border-top-color', 'rgb(220, 53, 69)');
+
+      await field.fill('');
+      await field.pressSequentially(valid);
+      await field.blur();
+      await expect(aviso).toBeHidden();
+      await expect(field).toHaveCSS('border-top-color', 'rgb(221, 221, 221)');
+      await expect(field).toHaveAttribute('aria-invalid', 'false');
+      expect(await field.evaluate((el) => el.validity.customError)).toBe(false);
+    });
+  }
+
+  test('a field shown invalid still lets the battery start', async ({ openPage }) => {
+    const { page, dialogs } = await openPage();
+    await fillForm(page);
+    await page.locator('#telefone').pressSequentially('1198');
+    await page.locator('#telefone').blur();
+    await expect(page.locator('#telefone + .aviso-campo-invalido')).toBeVisible();
+    await page.getByRole('button', { name: 'Iniciar Testes' }).click();
+    expect(dialogs).toEqual([]);
+    await expect(page.locator('#testeConcentrada')).toBeVisible();
+    expect(await page.evaluate(() => resultadosQOA.paciente.telefone)).toBe('(11)98');
+  });
+
   test('"Outro" shows the gender text, another choice hides and empties it', async ({ openPage }) => {
     const { page } = await openPage();
     await page.evaluate(() => iniciarNovaAvaliacao());

@@ -15,19 +15,28 @@ const gate = (page, cmd) => page.evaluate((c) => {
 const waitForCall = (page, cmd) => page.waitForFunction(
   (c) => window.__stubHost.calls.some((call) => call.cmd === c), cmd, { timeout: 30_000 });
 
-// Each flow, started without waiting for it, and the write its count must outlast.
+// Each flow, started without waiting for it, the write its count must outlast,
+// and what the host is told of it as it begins (so that the program can name
+// it should the page go before its end).
+const ANA = PACIENTE.nome;
 const FLOWS = [
   { name: 'the history registration', host: hostWithHistory(historico(3)), last: 'salvar_historico_json',
+    told: [{ kind: 'registration', patient: ANA }],
     start: (p) => { resultadosQOA = { paciente: p }; window.__fluxo = registrarPacienteHistorico(); } },
   { name: 'the report: its PDF', host: hostWithHistory(historico(3)), last: 'salvar_pdf_desktop',
+    told: [{ kind: 'report', patient: ANA }, { kind: 'pdf', patient: ANA }],
     start: (p) => { gerarDadosSimulados(); resultadosQOA.paciente = p; window.__fluxo = gerarRelatorioPDF(); } },
   { name: 'the report: its history entry', host: hostWithHistory(historico(3)), last: 'salvar_historico_json',
+    told: [{ kind: 'report', patient: ANA }, { kind: 'registration', patient: ANA }],
     start: (p) => { gerarDadosSimulados(); resultadosQOA.paciente = p; window.__fluxo = gerarRelatorioPDF(); } },
   { name: 'the results file', host: {}, last: 'salvar_resultados',
+    told: [{ kind: 'results', patient: ANA }],
     start: (p) => { resultadosQOA = { paciente: p }; window.__fluxo = salvarResultadosEFecharApp(); } },
   { name: 'a re-print', host: hostWithHistory(historico(3)), last: 'salvar_pdf_desktop',
+    told: [{ kind: 'reprint', patient: '' }],
     start: () => { window.__fluxo = reimprimirPDF(1); } },
   { name: 'clearing the history', host: hostWithHistory(historico(3)), last: 'salvar_resultados',
+    told: [{ kind: 'clearing', patient: '' }],
     start: () => { window.__fluxo = limparHistorico(); } },
 ];
 
@@ -40,6 +49,8 @@ test.describe('a flow counts as pending until its last write is answered', () =>
       await page.evaluate(flow.start, PACIENTE);
       await waitForCall(page, flow.last);
       expect(await open(page)).toBeGreaterThan(0);
+      const told = await page.evaluate(() => window.__stubHost.holds);
+      for (const what of flow.told) expect(told).toContainEqual(what);
       await page.evaluate(() => window.__abrir());
       await page.evaluate(() => window.__fluxo);
       await expect.poll(() => open(page), { timeout: 30_000 }).toBe(0);
@@ -73,6 +84,54 @@ test.describe('a flow counts as pending until its last write is answered', () =>
   });
 });
 
+// The workbook is handed to the webview's downloads: the program's end can wait
+// for a download only once the native side has it, so the export holds until then.
+test('the Excel export counts until the native side has its download', async ({ openPage, page }) => {
+  await openPage({ hostConfig: hostWithHistory(historico(3), { holdDownloads: true }) });
+  await page.waitForFunction(() => window.__stubHost.operationsOpen === 0);
+  const download = page.waitForEvent('download');
+  await page.evaluate(() => { window.__fluxo = exportarExcel(); });
+  expect((await download).suggestedFilename()).toMatch(/^QOA_Resultados_\d{4}-\d{2}-\d{2}\.xlsx$/);
+  await page.evaluate(() => window.__fluxo);
+  expect(await open(page)).toBeGreaterThan(0);
+  expect(await page.evaluate(() => window.__stubHost.holds)).toContainEqual({ kind: 'export', patient: '' });
+  await page.evaluate(() => window.__stubHost.takeDownload());
+  await expect.poll(() => open(page)).toBe(0);
+});
+
+// The page that comes after one that went with operations open (a crash, its
+// renderer killed) tells the operator which were not completed.
+test.describe('operations the page before left open', () => {
+  test('are named in a box, each once, and OK closes it', async ({ openPage, page }) => {
+    await openPage({ hostConfig: { interrupted: [
+      { kind: 'report', patient: 'Ana Lúcia' },
+      { kind: 'registration', patient: 'Ana Lúcia' },
+      { kind: 'results', patient: '' },
+      { kind: 'results', patient: '' },
+      { kind: 'export', patient: '' },
+    ] } });
+    const box = page.locator('#avisoOperacoesInterrompidas');
+    await expect(box).toBeVisible();
+    expect(await box.locator('.texto-operacoes-interrompidas').evaluate((el) => el.textContent)).toBe(
+      'A página parou antes de concluir:\n' +
+      '• o relatório de Ana Lúcia\n' +
+      '• o registro de Ana Lúcia no histórico de pacientes\n' +
+      '• o arquivo de resultados\n' +
+      '• a exportação do histórico para Excel\n\n' +
+      'Confira o histórico de pacientes e os arquivos, e repita o que faltou.');
+    await expect(box).toContainText('⚠️ Operações não concluídas');
+    await box.getByRole('button', { name: 'OK' }).click();
+    await expect(box).toHaveCount(0);
+  });
+
+  test('none left open: no box', async ({ openPage, page }) => {
+    await openPage();
+    await page.waitForFunction(() => document.readyState === 'complete');
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+    await expect(page.locator('#avisoOperacoesInterrompidas')).toHaveCount(0);
+  });
+});
+
 test.describe('a flow that fails ends its count', () => {
   test('a registration whose read fails and whose message throws', async ({ openPage, page }) => {
     await openPage();
@@ -92,21 +151,44 @@ test.describe('a flow that fails ends its count', () => {
     expect(await page.evaluate(() => window.__stubHost.calls.map((c) => c.cmd))).not.toContain('salvar_historico_json');
   });
 
-  test('a report whose PDF cannot be laid out (pdfmake never calls back)', async ({ openPage, page }) => {
-    const { pageErrors } = await openPage();
-    await page.waitForFunction(() => window.__stubHost.operationsOpen === 0);
-    const during = await page.evaluate(async (p) => {
-      gerarDadosSimulados();
-      resultadosQOA.paciente = p;
-      // An image pdfkit cannot read: the layout throws inside pdfmake's own promise.
-      gerarGraficoPerformance = async () => 'data:image/png;base64,AAAA';
-      await gerarRelatorioPDF();
-      return window.__stubHost.operationsOpen;
-    }, PACIENTE);
-    expect(during).toBeGreaterThan(0);
-    await expect.poll(() => open(page), { timeout: 30_000 }).toBe(0);
-    expect(await page.evaluate(() => window.__stubHost.calls.map((c) => c.cmd))).not.toContain('salvar_pdf_desktop');
-  });
+  // pdfmake never calls back when the data cannot be made: the failure comes as
+  // a rejection nobody handles, or as an error thrown outside any promise.
+  const UNMADE = [
+    { name: 'cannot be laid out (a rejection inside pdfmake)', reason: 'Unknown image format',
+      breakIt: () => {
+        // An image pdfkit cannot read: the layout throws inside pdfmake's own promise.
+        gerarGraficoPerformance = async () => 'data:image/png;base64,AAAA';
+      } },
+    { name: 'fails to make its data URL (an error thrown later)', reason: 'Invalid string length',
+      breakIt: () => {
+        const create = pdfMake.createPdf;
+        pdfMake.createPdf = function (definicao) {
+          const pdf = create.call(pdfMake, definicao);
+          pdf.getDataUrl = () => { setTimeout(() => { throw new RangeError('Invalid string length'); }, 0); };
+          return pdf;
+        };
+      } },
+  ];
+  for (const unmade of UNMADE) {
+    test(`a report whose PDF ${unmade.name}: the count ends and the operator is told`, async ({ openPage, page }) => {
+      const { dialogs } = await openPage();
+      await page.waitForFunction(() => window.__stubHost.operationsOpen === 0);
+      const during = await page.evaluate(async ([p, breakIt]) => {
+        gerarDadosSimulados();
+        resultadosQOA.paciente = p;
+        eval(`(${breakIt})`)();
+        await gerarRelatorioPDF();
+        return window.__stubHost.operationsOpen;
+      }, [PACIENTE, unmade.breakIt.toString()]);
+      expect(during).toBeGreaterThan(0);
+      await expect.poll(() => open(page), { timeout: 30_000 }).toBe(0);
+      expect(await page.evaluate(() => window.__stubHost.calls.map((c) => c.cmd))).not.toContain('salvar_pdf_desktop');
+      await expect.poll(() => dialogs.filter((d) => d.type === 'alert').map((d) => d.message)).toHaveLength(1);
+      const [message] = dialogs.filter((d) => d.type === 'alert').map((d) => d.message);
+      expect(message).toMatch(/^❌ O PDF do relatório não pôde ser gerado e não foi salvo\.\n\n.+\n\nGere o relatório de novo\.$/s);
+      expect(message).toContain(unmade.reason);
+    });
+  }
 
   test('the helper: a throw, a rejection and a value all end the count, and keep their outcome', async ({ openPage, page }) => {
     await openPage();

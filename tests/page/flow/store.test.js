@@ -194,7 +194,7 @@ test.describe('partial records of a stop', () => {
     });
   }
 
-  test('without progress nothing is stored or logged, but the test is stopped', async ({ openPage, page }) => {
+  test('without progress nothing is stored or logged, but the test is stopped; dividida, final once stopped, keeps a zero partial', async ({ openPage, page }) => {
     await openPage({ missing: TEST_SCRIPTS });
     const out = await page.evaluate(() => {
       const res = [];
@@ -218,8 +218,13 @@ test.describe('partial records of a stop', () => {
       return res;
     });
     expect(out).toEqual([
-      ['concentrada', true, false, false], ['seletiva', true, false, false], ['dividida', true, false, false],
+      ['concentrada', true, false, false], ['seletiva', true, false, false], ['dividida', true, true, true],
       ['alternada', true, false, false], ['sustentada', true, false, false], ['none', false, false, false],
+    ]);
+    // Dividida stores nothing of its own after a stop: the partial says it was left.
+    expect(await page.evaluate(() => [resultadosQOA.dividida, historicoExecucoes.dividida.map((e) => e.motivo)])).toEqual([
+      { acertosVisuais: 0, acertosAuditivos: 0, totalAcertos: 0, taxaAcerto: 0, tempoMedio: 0, abandonado: true, statusTeste: 'PARADO' },
+      ['PARADO'],
     ]);
   });
 

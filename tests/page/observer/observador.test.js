@@ -81,7 +81,8 @@ test('the levels are tied to exact counts: a late confidence gives no earlier le
   await abrir(openPage, page);
   const neutro = { tempoMedio: 500, taxaAcerto: 75, erros: 0, acertos: 20, omissoes: 0, totalAlvos: 20 };
   const passos = await salvarSerie(page, [
-    ['concentrada', { statusTeste: 'BYPASSADO', abandonado: true, acertos: 0, erros: 0, omissoes: 0, taxaAcerto: 0, tempoMedio: 0 }],
+    // An administered run with no answers: the same figures a placeholder would give, but measured.
+    ['concentrada', { acertos: 0, erros: 0, omissoes: 0, taxaAcerto: 0, tempoMedio: 0, statusTeste: 'CONCLUÍDO' }],
     ['seletiva', neutro],
     ['dividida', neutro],
     ['alternada', neutro],
@@ -118,8 +119,8 @@ test('the "Perfil TDAH" records saved one by one never pass a bar: no alert', as
 // One observation from the initial state.
 const PRIMEIRA_OBSERVACAO = [
   {
-    caso: 'a "BYPASSADO" zero record',
-    dados: { statusTeste: 'BYPASSADO', abandonado: true, acertos: 0, erros: 0, omissoes: 0, taxaAcerto: 0, tempoMedio: 0 },
+    caso: 'an administered run without a single answer',
+    dados: { acertos: 0, erros: 0, omissoes: 0, taxaAcerto: 0, tempoMedio: 0, statusTeste: 'CONCLUÍDO' },
     padrao: { velocidade: 'MUITO_RAPIDA', precisao: 'MUITO_BAIXA', consistencia: 'BAIXA', fadiga: false, impulsividade: false, negligencia: false },
     fatores: { TDAH: 4.5, TDI: 1.5, Normal: 0.03, Ansiedade: 1 },
     probs: { TDAH: 0.775, TDI: 0.0861, Normal: 0.0241, Ansiedade: 0.1148 },
@@ -183,6 +184,92 @@ for (const c of PRIMEIRA_OBSERVACAO) {
     expect(r.alertas).toBe(0);
   });
 }
+
+// Records that hold no measurement, shaped as the control buttons and the tests store them.
+const SEM_MEDIDA = [
+  { caso: 'a "BYPASSADO" placeholder', rotulo: 'NÃO APLICADO', dados: { statusTeste: 'BYPASSADO', abandonado: true, acertos: 0, erros: 0, omissoes: 0, taxaAcerto: 0, tempoMedio: 0 } },
+  { caso: 'a "PARADO" partial', rotulo: 'INTERROMPIDO', dados: { acertos: 3, erros: 9, omissoes: 1, totalTentativas: 13, taxaAcerto: 23.1, tempoMedio: 350, abandonado: true, statusTeste: 'PARADO' } },
+  { caso: 'an "ABANDONADO" partial', rotulo: 'INTERROMPIDO', dados: { acertosVisuais: 3, acertosAuditivos: 1, totalAcertos: 4, taxaAcerto: 50, tempoMedio: 300, abandonado: true, statusTeste: 'ABANDONADO' } },
+  { caso: 'a record the test stored on finishing after a stop', rotulo: 'INTERROMPIDO', dados: { taxaAcerto: 0, acertos: 0, erros: 0, omissoes: 24, totalAlvos: 24, tempoMedio: 0, statusTeste: 'CONCLUÍDO', interrompido: true } },
+];
+
+// The observer's whole state and report, as plain data.
+function estadoObservador(page) {
+  return page.evaluate(() => JSON.parse(JSON.stringify({ perfil: iaObservadora.perfil, relatorio: obterRelatorioIA() })));
+}
+
+test('a record that holds no measurement leaves the observer as it was, first or later in the battery', async ({ openPage, page }) => {
+  const { consoleLines } = await abrir(openPage, page);
+  const inicial = await estadoObservador(page);
+  expect(inicial.relatorio).toEqual({ testesAnalisados: 0, diagnosticoSugerido: null, confianca: 0, probabilidades: {}, alertas: [], padroes: {} });
+  for (const c of SEM_MEDIDA) {
+    await test.step(c.caso, async () => {
+      await page.evaluate(() => resetIA());
+      await page.evaluate((dados) => salvarResultadoTeste('concentrada', dados), c.dados);
+      expect(await estadoObservador(page), 'as the first record').toEqual(inicial);
+      expect(consoleLines).toContain(`🤖 IA observadora: concentrada ${c.rotulo}, fora da análise`);
+
+      // After two analysed runs (one alert raised), the record changes nothing either.
+      await page.evaluate((d) => { salvarResultadoTeste('seletiva', { ...d }); salvarResultadoTeste('dividida', { ...d }); }, ADULTO_NORMAL);
+      const antes = await estadoObservador(page);
+      expect(antes.relatorio.alertas).toHaveLength(1);
+      await page.evaluate((dados) => salvarResultadoTeste('alternada', dados), c.dados);
+      expect(await estadoObservador(page), 'after two analysed runs').toEqual(antes);
+    });
+  }
+  expect(consoleLines.filter((l) => l.startsWith('🤖 IA observando resultado do teste:'))).toHaveLength(2 * SEM_MEDIDA.length);
+});
+
+test('five administered tests with passed-over screens and a repeated save: "Testes analisados: 5"', async ({ openPage, page }) => {
+  const { consoleLines } = await abrir(openPage, page);
+  const r = await page.evaluate((d) => {
+    const novo = () => ({ ...d });
+    salvarResultadoTeste('concentrada', novo());
+    // seletiva and alternada were passed over, then gone back to and run: each start first stores the placeholder.
+    window._testesNavegadosSemIniciar = ['seletiva'];
+    marcarBypassados();
+    salvarResultadoTeste('seletiva', novo());
+    salvarResultadoTeste('dividida', novo());
+    window._testesNavegadosSemIniciar = ['alternada'];
+    marcarBypassados();
+    salvarResultadoTeste('alternada', novo());
+    const sustentada = novo();
+    salvarResultadoTeste('sustentada', sustentada);
+    salvarResultadoTeste('sustentada', sustentada);
+    const rel = obterRelatorioIA();
+    return {
+      rel: { testesAnalisados: rel.testesAnalisados, confianca: rel.confianca, diag: rel.diagnosticoSugerido, alertas: rel.alertas.map((a) => a.teste) },
+      normal: iaObservadora.perfil.probabilidades.Normal,
+      linha: secaoObservadoraRelatorio()[1].text,
+    };
+  }, ADULTO_NORMAL);
+  expect(r.rel).toEqual({ testesAnalisados: 5, confianca: 92, diag: 'Normal', alertas: [2, 3, 4, 5] });
+  // The same figures as five saves of the five runs alone.
+  expect(r.normal).toBeCloseTo(0.9234, 4);
+  expect(r.linha).toBe('Confiabilidade: 92% | Testes analisados: 5');
+  expect(consoleLines.filter((l) => l.startsWith('🤖 IA observando resultado do teste:'))).toHaveLength(5);
+  expect(consoleLines.filter((l) => l.endsWith('NÃO APLICADO, fora da análise'))).toHaveLength(2);
+});
+
+test('the battery passed over test by test: no analysed test, no profile, no probabilities, no observer section', async ({ openPage, page }) => {
+  await abrir(openPage, page);
+  const r = await page.evaluate(() => {
+    // Left with skip while running: the partials, the complete "ABANDONADO" records of
+    // concentrada and seletiva, and sustentada's own record after an earlier stop.
+    salvarResultadoTeste('concentrada', { acertos: 0, erros: 0, omissoes: 3, totalTentativas: 3, taxaAcerto: 0, tempoMedio: 0, temposReacao: [], abandonado: true, statusTeste: 'ABANDONADO' });
+    salvarResultadoTeste('concentrada', { acertos: 0, erros: 0, omissoes: 60, totalTentativas: 60, taxaAcerto: 0, tempoMedio: 0, abandonado: true, statusTeste: 'ABANDONADO' });
+    salvarResultadoTeste('seletiva', { acertos: 0, erros: 1, omissoes: 2, totalLeoes: 2, taxaAcerto: 0, tempoMedio: 0, abandonado: true, statusTeste: 'ABANDONADO' });
+    salvarResultadoTeste('seletiva', { acertos: 0, erros: 1, omissoes: 33, totalLeoes: 33, taxaAcerto: 0, tempoMedio: 0, abandonado: true, statusTeste: 'ABANDONADO' });
+    window._testesNavegadosSemIniciar = ['dividida', 'alternada'];
+    marcarBypassados();
+    salvarResultadoTeste('sustentada', { taxaAcerto: 0, acertos: 0, erros: 1, omissoes: 0, totalAlvos: 0, tempoMedio: 0, abandonado: true, statusTeste: 'PARADO' });
+    salvarResultadoTeste('sustentada', { acertos: 0, erros: 1, omissoes: 24, totalAlvos: 24, taxaAcerto: 0, tempoMedio: 0, statusTeste: 'CONCLUÍDO', interrompido: true });
+    return { rel: JSON.parse(JSON.stringify(obterRelatorioIA())), secao: secaoObservadoraRelatorio(), n: iaObservadora.perfil.testesRealizados };
+  });
+  expect(r.rel).toEqual({ testesAnalisados: 0, diagnosticoSugerido: null, confianca: 0, probabilidades: {}, alertas: [], padroes: {} });
+  expect(r.n).toBe(0);
+  expect(r.secao).toEqual([]);
+});
 
 test('speed and precision bounds, and the omission bar, at their edges', async ({ openPage, page }) => {
   await abrir(openPage, page);
@@ -261,20 +348,33 @@ test('equal highest probabilities choose the later key', async ({ openPage, page
   expect(r[0][1]).toBeCloseTo(0.4, 10);
 });
 
-test('saving a key twice counts two observations and keeps the later pattern, also when the store refuses it', async ({ openPage, page }) => {
+test('a key saved again: a new administered run is analysed, the same record or one the store refused is not', async ({ openPage, page }) => {
   const { consoleLines } = await abrir(openPage, page);
   const r = await page.evaluate(() => {
+    const rapido = { statusTeste: 'CONCLUÍDO', acertos: 30, erros: 0, taxaAcerto: 95, tempoMedio: 500 };
+    salvarResultadoTeste('concentrada', { statusTeste: 'CONCLUÍDO', acertos: 2, erros: 0, taxaAcerto: 10, tempoMedio: 1500 });
+    salvarResultadoTeste('concentrada', rapido);
+    const duasAplicacoes = iaObservadora.perfil.testesRealizados;
+    const probs = { ...iaObservadora.perfil.probabilidades };
+    salvarResultadoTeste('concentrada', rapido);
+    const mesmoRegistro = { n: iaObservadora.perfil.testesRealizados, mudou: JSON.stringify(iaObservadora.perfil.probabilidades) !== JSON.stringify(probs) };
+    // The store keeps an abandoned run against a later record: that record is not the test's result.
     salvarResultadoTeste('seletiva', { statusTeste: 'ABANDONADO', acertos: 2, erros: 0, taxaAcerto: 10, tempoMedio: 1500 });
     salvarResultadoTeste('seletiva', { statusTeste: 'CONCLUÍDO', acertos: 30, erros: 0, taxaAcerto: 95, tempoMedio: 500 });
     const p = iaObservadora.perfil;
-    return { n: p.testesRealizados, chaves: Object.keys(p.padroes), padrao: p.padroes.seletiva, guardado: window.resultadosQOA.seletiva.statusTeste };
+    return { duasAplicacoes, mesmoRegistro, n: p.testesRealizados, chaves: Object.keys(p.padroes), padrao: p.padroes.concentrada, guardado: window.resultadosQOA.seletiva.statusTeste };
   });
+  expect(r.duasAplicacoes).toBe(2);
+  expect(r.mesmoRegistro).toEqual({ n: 2, mudou: false });
   expect(r.n).toBe(2);
-  expect(r.chaves).toEqual(['seletiva']);
+  expect(r.chaves).toEqual(['concentrada']);
   expect(r.padrao).toMatchObject({ velocidade: 'RAPIDA', precisao: 'EXCELENTE', consistencia: 'ALTA' });
   expect(r.guardado).toBe('ABANDONADO');
   expect(consoleLines).toContain('⛔ seletiva: já salvo como ABANDONADO, ignorando sobrescrita');
-  expect(consoleLines.filter((l) => l === '🤖 IA observando resultado do teste: seletiva')).toHaveLength(2);
+  expect(consoleLines).toContain('🤖 IA observadora: concentrada já analisado');
+  expect(consoleLines).toContain('🤖 IA observadora: seletiva INTERROMPIDO, fora da análise');
+  expect(consoleLines).toContain('🤖 IA observadora: seletiva não guardado, fora da análise');
+  expect(consoleLines.filter((l) => l.startsWith('🤖 IA observando resultado do teste:'))).toHaveLength(2);
 });
 
 test('the save wrapper: store first, observer after, nothing returned; a store failure stops the call before the observer', async ({ openPage, page }) => {
@@ -291,8 +391,9 @@ test('the save wrapper: store first, observer after, nothing returned; a store f
     Object.defineProperty(window, 'resultadosQOA', { configurable: true, writable: true, value: salvo });
     return { retorno: retorno === undefined, n, depois: iaObservadora.perfil.testesRealizados, erro, seletiva: salvo.seletiva, padrao: iaObservadora.perfil.padroes.seletiva };
   });
-  expect(r).toMatchObject({ retorno: true, n: 2, depois: 2, erro: 'falha do armazenamento', seletiva: null });
-  expect(r.padrao).toMatchObject({ velocidade: 'MUITO_RAPIDA', precisao: 'MUITO_BAIXA', consistencia: 'BAIXA' });
+  // The null record is stored as given and holds nothing to analyse.
+  expect(r).toMatchObject({ retorno: true, n: 1, depois: 1, erro: 'falha do armazenamento', seletiva: null });
+  expect(r.padrao).toBeUndefined();
 });
 
 test('the report before any save, and after saves: rounded figures over the observer\'s own lists', async ({ openPage, page }) => {
@@ -300,11 +401,10 @@ test('the report before any save, and after saves: rounded figures over the obse
   const r = await page.evaluate((dados) => {
     const vazio = JSON.parse(JSON.stringify(obterRelatorioIA()));
     const vazioOrdem = Object.keys(vazio);
-    const vazioProbs = Object.keys(vazio.probabilidades);
     for (const t of ['concentrada', 'seletiva']) salvarResultadoTeste(t, dados);
     const cheio = obterRelatorioIA();
     return {
-      vazio, vazioOrdem, vazioProbs,
+      vazio, vazioOrdem, cheioProbs: Object.keys(cheio.probabilidades),
       cheio: { ...cheio, alertas: cheio.alertas.length, padroes: Object.keys(cheio.padroes) },
       mesmaLista: cheio.alertas === iaObservadora.perfil.alertas,
       mesmoMapa: cheio.padroes === iaObservadora.perfil.padroes,
@@ -312,8 +412,9 @@ test('the report before any save, and after saves: rounded figures over the obse
     };
   }, ADULTO_NORMAL);
   expect(r.vazioOrdem).toEqual(['testesAnalisados', 'diagnosticoSugerido', 'confianca', 'probabilidades', 'alertas', 'padroes']);
-  expect(r.vazioProbs).toEqual(['TDAH', 'TDI', 'Normal', 'Ansiedade']);
-  expect(r.vazio).toEqual({ testesAnalisados: 0, diagnosticoSugerido: null, confianca: 0, probabilidades: { TDAH: 15, TDI: 5, Normal: 70, Ansiedade: 10 }, alertas: [], padroes: {} });
+  expect(r.cheioProbs).toEqual(['TDAH', 'TDI', 'Normal', 'Ansiedade']);
+  // Before any analysed test the starting values are no finding: no probabilities, no profile.
+  expect(r.vazio).toEqual({ testesAnalisados: 0, diagnosticoSugerido: null, confianca: 0, probabilidades: {}, alertas: [], padroes: {} });
   // Normal 0.8841, Ansiedade 0.0816, TDAH 0.0306, TDI 0.0037.
   expect(r.cheio).toEqual({ testesAnalisados: 2, diagnosticoSugerido: 'Normal', confianca: 88, probabilidades: { TDAH: 3, TDI: 0, Normal: 88, Ansiedade: 8 }, alertas: 1, padroes: ['concentrada', 'seletiva'] });
   expect(r.mesmaLista && r.mesmoMapa && r.noWindow).toBe(true);
@@ -357,7 +458,7 @@ test('gerarTextoAlerta fills the percentage rounded halves up', async ({ openPag
 test('the report rounds each probability halves up on its own, so the sum may differ from 100', async ({ openPage, page }) => {
   await abrir(openPage, page);
   const r = await page.evaluate(() => {
-    Object.assign(iaObservadora.perfil, { probabilidades: { TDAH: 0.145, TDI: 0.285, Normal: 0.5, Ansiedade: 0.07 }, confianca: 0.5, diagnosticoSugerido: 'Normal' });
+    Object.assign(iaObservadora.perfil, { testesRealizados: 1, probabilidades: { TDAH: 0.145, TDI: 0.285, Normal: 0.5, Ansiedade: 0.07 }, confianca: 0.5, diagnosticoSugerido: 'Normal' });
     const { probabilidades, confianca } = obterRelatorioIA();
     return { probabilidades, confianca };
   });

@@ -65,14 +65,15 @@ test('the workbook: sheet, header, widths, style, one row per entry and the valu
   expect(values(sheet, 2)).toEqual([...head,
     86.7, 485.4, 'CONCLUÍDO', 90.3, 512, 'CONCLUÍDO',
     undefined, undefined, undefined, undefined, undefined, undefined,
-    75.25, 390.1, 'PARADO', '88.5', undefined, '75.3']);
+    // The stopped sustentada keeps its stored rate and status but gives no vigilance index.
+    75.25, 390.1, 'PARADO', '88.5', undefined, undefined]);
   // Only seletiva present: the orientation index is its rate alone.
   expect(values(sheet, 3).slice(6)).toEqual([undefined, undefined, undefined, 90.3, 450, 'CONCLUÍDO',
     undefined, undefined, undefined, undefined, undefined, undefined, undefined, undefined, undefined,
     '90.3', undefined, undefined]);
-  // A zero BYPASSADO record leaves its rate empty but counts 0 in the index.
+  // A zero BYPASSADO record leaves its rate empty and stays out of the index.
   expect(values(sheet, 4).slice(12, 24)).toEqual([undefined, undefined, 'BYPASSADO', 80, 610, 'CONCLUÍDO',
-    undefined, undefined, undefined, undefined, '40.0', undefined]);
+    undefined, undefined, undefined, undefined, '80.0', undefined]);
   // No test record: columns 7 to 24 empty; the age as stored (a number here).
   expect(values(sheet, 5)).toEqual(['P0000003', 'Paciente 3', 42, 'feminino', '04/01/2025', '10:00:00',
     ...Array(18).fill(undefined)]);
@@ -85,6 +86,31 @@ test('the workbook: sheet, header, widths, style, one row per entry and the valu
   expect(typeof sheet.getRow(2).getCell(7).value).toBe('number');
 
   await expect.poll(() => consoleLines.includes(`📥 Excel exportado: ${hist.length} registros`)).toBe(true);
+});
+
+test('tests not administered or interrupted enter no index; a record marked interrupted says so in its status', async ({ openPage, page }) => {
+  const pulado = { statusTeste: 'BYPASSADO', abandonado: true, acertos: 0, erros: 0, omissoes: 0, taxaAcerto: 0, tempoMedio: 0 };
+  const hist = [
+    // The whole battery passed over.
+    entrada(0, { concentrada: pulado, seletiva: pulado, dividida: pulado, alternada: pulado, sustentada: pulado }),
+    entrada(1, {
+      ...none,
+      concentrada: registro({ taxaAcerto: 30, statusTeste: 'ABANDONADO' }),
+      seletiva: registro({ taxaAcerto: 90 }),
+      dividida: { taxa: 20, status: 'PARADO', rt: 500 },
+      alternada: registro({ taxaAcerto: 5, tempoMedio: 480, interrompido: true }),
+      sustentada: registro({ taxaAcerto: 5, tempoMedio: 480, interrompido: true }),
+    }),
+  ];
+  await openPage({ hostConfig: hostWithHistory(hist) });
+  const { workbook } = await exportAndRead(page);
+  const sheet = workbook.getWorksheet('QOA Resultados');
+  expect(values(sheet, 2).slice(6)).toEqual([...Array(5).fill([undefined, undefined, 'BYPASSADO']).flat(),
+    undefined, undefined, undefined]);
+  expect(values(sheet, 3).slice(6)).toEqual([
+    30, 450, 'ABANDONADO', 90, 450, 'CONCLUÍDO', 20, 500, 'PARADO',
+    5, 480, 'CONCLUÍDO (INTERROMPIDO)', 5, 480, 'CONCLUÍDO (INTERROMPIDO)',
+    '90.0', undefined, undefined]);
 });
 
 test('the index texts round as the PDF report does: 83.35 gives 83.4, not 83.3', async ({ openPage, page }) => {

@@ -296,6 +296,128 @@ test.describe('a history that cannot be read is never written over', () => {
   });
 });
 
+test.describe('another program writing the history meanwhile', () => {
+  // Another program's writes, each landing right after one of the page's reads.
+  async function otherWrites(page, texts) {
+    await page.evaluate(({ p, t }) => { window.__stubHost.changesAfterRead[p] = t; }, { p: HIST_PATH, t: texts });
+  }
+  async function register(page, nome) {
+    await page.evaluate((n) => { window.resultadosQOA = { paciente: { nome: n, idTeste: 'PN' } }; }, nome);
+    await pressReport(page);
+  }
+  const names = async (page) => JSON.parse(await historyFile(page)).map((e) => e.nome);
+  const asides = async (page) => Object.keys(await page.evaluate(() => window.__stubHost.files)).filter((p) => p !== HIST_PATH);
+
+  test('a half written in place is read again, not taken for a damaged history: no entry is lost', async ({ openPage, page }) => {
+    const whole = JSON.stringify(historico(174), null, 2);
+    const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: whole.slice(0, whole.length >> 1) } } });
+    await stubReport(page);
+    await otherWrites(page, [whole]);
+    await register(page, 'Novo');
+    const hist = await names(page);
+    expect(hist).toHaveLength(175);
+    expect(hist.slice(-2)).toEqual(['Paciente 173', 'Novo']);
+    expect(await asides(page)).toEqual([]);
+    expect(await callsOf(page, 'guardar_copia_historico')).toEqual([]);
+    expect(dialogs).toEqual([]);
+  });
+
+  test('a registration racing another program\'s write adds its entry to that program\'s text', async ({ openPage, page }) => {
+    const { dialogs, consoleLines } = await openPage({ hostConfig: hostWithHistory(historico(3)) });
+    await stubReport(page);
+    const theirs = [...historico(3), { ...historico(4)[3], nome: 'Deles' }];
+    await otherWrites(page, [JSON.stringify(theirs, null, 2)]);
+    await register(page, 'Novo');
+    expect(await names(page)).toEqual(['Paciente 0', 'Paciente 1', 'Paciente 2', 'Deles', 'Novo']);
+    // The first write carried the mark of the three-entry text and was refused.
+    const writes = await callsOf(page, 'salvar_historico_json');
+    expect(writes).toHaveLength(2);
+    const marks = await page.evaluate(async (t) => Promise.all(t.map((x) => _marcaDoTexto(x))),
+      [JSON.stringify(historico(3), null, 2), JSON.stringify(theirs, null, 2)]);
+    expect(writes.map((w) => w.args.versaoLida)).toEqual(marks);
+    expect(dialogs).toEqual([]);
+    expect(consoleLines.filter((l) => l.startsWith('📊 Paciente registrado'))).toHaveLength(1);
+  });
+
+  test('a first registration racing another program that makes the file keeps that file', async ({ openPage, page }) => {
+    await openPage();
+    await stubReport(page);
+    await page.evaluate(({ p, t }) => {
+      // The file is made by the other program right after the page found none.
+      const invoke = window.__NATIVO__.core.invoke;
+      let first = true;
+      window.__NATIVO__.core.invoke = async (cmd, args) => {
+        try {
+          return await invoke(cmd, args);
+        } finally {
+          if (cmd === 'ler_arquivo' && args.caminho === p && first) {
+            first = false;
+            window.__stubHost.files[p] = t;
+          }
+        }
+      };
+    }, { p: HIST_PATH, t: JSON.stringify([{ nome: 'Deles' }], null, 2) });
+    await register(page, 'Novo');
+    expect(await names(page)).toEqual(['Deles', 'Novo']);
+    expect((await callsOf(page, 'salvar_historico_json')).map((w) => w.args.versaoLida)[0]).toBe('ausente');
+  });
+
+  test('a damaged text is set aside only when a second read, after a pause, gives the same text', async ({ openPage, page }) => {
+    const texto = '[{"id": "P1", "nome": "Cortado';
+    const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: texto } } });
+    await stubReport(page);
+    await register(page, 'Novo');
+    const calls = (await page.evaluate(() => window.__stubHost.calls)).map((c) => c.cmd);
+    const copyAt = calls.indexOf('guardar_copia_historico');
+    expect(calls.slice(0, copyAt).filter((c) => c === 'ler_arquivo').length).toBeGreaterThanOrEqual(2);
+    expect(await names(page)).toEqual(['Novo']);
+    expect(dialogs.map((d) => d.message)).toEqual([expect.stringContaining('O conteúdo antigo foi guardado em:')]);
+  });
+
+  test('a file that never reads the same twice is neither set aside nor written over', async ({ openPage, page }) => {
+    const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: '[{"parte": 1' } } });
+    await stubReport(page);
+    await otherWrites(page, ['[{"parte": 12', '[{"parte": 123', '[{"parte": 1234', '[{"parte": 12345', '[{"parte": 123456']);
+    await register(page, 'Novo');
+    expect(await historyFile(page)).toBe('[{"parte": 123456');
+    expect(await asides(page)).toEqual([]);
+    expect(await callsOf(page, 'salvar_historico_json')).toEqual([]);
+    expect(dialogs.map((d) => d.message)).toEqual([
+      expect.stringMatching(/o paciente não foi registrado[\s\S]*o arquivo não para de mudar/),
+    ]);
+  });
+
+  test('a file another program keeps rewriting is given up on after a few tries, its text kept', async ({ openPage, page }) => {
+    const { dialogs } = await openPage({ hostConfig: hostWithHistory(historico(1)) });
+    await stubReport(page);
+    // One rewrite after each of the five reads.
+    const theirs = Array.from({ length: 5 }, (_, i) => JSON.stringify(historico(2 + i), null, 2));
+    await otherWrites(page, theirs);
+    await register(page, 'Novo');
+    const writes = await callsOf(page, 'salvar_historico_json');
+    expect(writes).toHaveLength(5);
+    expect(await historyFile(page)).toBe(theirs[4]);
+    expect(dialogs.map((d) => d.message)).toEqual([
+      '❌ Não foi possível gravar o histórico de pacientes; o paciente não foi registrado.\n\n' +
+      'Erro ao salvar: o arquivo foi alterado por outro programa depois de lido',
+    ]);
+  });
+
+  test('the mark of a text is the one the native side takes of the file', async ({ openPage, page }) => {
+    await openPage();
+    // The same texts and marks as native/tests/core/history_versions.test.cpp.
+    const cases = [
+      ['', '0:ab3e7c0bebb6c228'],
+      ['[]', '2:c570341f3f2ff780'],
+      ['[\n  {\n    "nome": "Ana Lúcia"\n  }\n]', '35:b20911c9e59865d5'],
+      ['\uFEFF[]', '3:9ac92de5d8043824'],
+      ['ação 😀', '7:c41154119087259b'],
+    ];
+    const marks = await page.evaluate((c) => Promise.all(c.map(([t]) => _marcaDoTexto(t))), cases);
+    expect(marks).toEqual(cases.map(([, m]) => m));
+  });
+});
+
 test.describe('failed writes', () => {
   test('a failed file write is logged, the operator told, and not reported as registered', async ({ openPage, page }) => {
     const { dialogs, consoleLines } = await openPage();

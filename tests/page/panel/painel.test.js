@@ -76,9 +76,18 @@ test.describe('formatarStatus', () => {
   const cases = [
     ['no record', null, '—', GREY, null],
     ['a completed record', { taxaAcerto: 86.7, statusTeste: 'CONCLUÍDO', tempoMedio: 485.4 }, '87%✅', GREEN, 'CONCLUÍDO - RT:485ms'],
-    ['a bypassed zero record', { taxaAcerto: 0, statusTeste: 'BYPASSADO', abandonado: true }, '0%⏭️', RED, 'BYPASSADO - RT:0ms'],
-    ['a stopped record', { taxaAcerto: 55, statusTeste: 'PARADO', tempoMedio: 600 }, '55%🛑', ORANGE, 'PARADO - RT:600ms'],
-    ['an abandoned record', { taxaAcerto: 20, statusTeste: 'ABANDONADO' }, '20%🛑', RED, 'ABANDONADO - RT:0ms'],
+    // Not administered or interrupted: no rate, in grey; an interrupted one's raw counts in the tooltip.
+    ['a bypassed zero record', { taxaAcerto: 0, statusTeste: 'BYPASSADO', abandonado: true }, 'NÃO APLICADO⏭️', GREY, 'BYPASSADO'],
+    ['a bypassed record of an older entry', { taxa: 0, status: 'BYPASSADO' }, 'NÃO APLICADO⏭️', GREY, 'BYPASSADO'],
+    ['a stopped record', { acertos: 11, erros: 2, omissoes: 3, taxaAcerto: 55, statusTeste: 'PARADO', tempoMedio: 600 }, 'INTERROMPIDO🛑', GREY, 'PARADO - Acertos: 11 | Erros: 2 | Omissões: 3'],
+    ['an abandoned record without counts', { taxaAcerto: 20, statusTeste: 'ABANDONADO' }, 'INTERROMPIDO🛑', GREY, 'ABANDONADO'],
+    ['an abandoned divided-attention partial', { acertosVisuais: 3, acertosAuditivos: 1, totalAcertos: 4, taxaAcerto: 50, tempoMedio: 420, abandonado: true, statusTeste: 'ABANDONADO' },
+      'INTERROMPIDO🛑', GREY, 'ABANDONADO - Acertos: 4'],
+    ['a divided-attention record marked interrupted', { acertosVisuais: 5, acertosAuditivos: 2, errosVisuais: 1, errosAuditivos: 0, omissoesVisuais: 4, omissoesAuditivas: 6, taxaAcerto: 40, statusTeste: 'CONCLUÍDO', interrompido: true },
+      'INTERROMPIDO🛑', GREY, 'CONCLUÍDO - Acertos: 7 | Erros: 1 | Omissões: 10'],
+    ['a finished record marked interrupted', { taxaAcerto: 5, acertos: 1, erros: 0, omissoes: 19, statusTeste: 'CONCLUÍDO', interrompido: true, tempoMedio: 480 },
+      'INTERROMPIDO🛑', GREY, 'CONCLUÍDO - Acertos: 1 | Erros: 0 | Omissões: 19'],
+    ['a record saying it was not interrupted', { taxaAcerto: 80, statusTeste: 'CONCLUÍDO', interrompido: false, tempoMedio: 400 }, '80%✅', GREEN, 'CONCLUÍDO - RT:400ms'],
     ['69.6 rounds up but stays orange', { taxaAcerto: 69.6, statusTeste: 'CONCLUÍDO', tempoMedio: 300 }, '70%✅', ORANGE, 'CONCLUÍDO - RT:300ms'],
     ['halves round up', { taxaAcerto: 50.5, statusTeste: 'CONCLUÍDO', tempoMedio: 0.5 }, '51%✅', ORANGE, 'CONCLUÍDO - RT:1ms'],
     ['older field names', { taxa: 72, status: 'CONCLUÍDO', rt: 'n/d' }, '72%✅', GREEN, 'CONCLUÍDO - RT:n/dms'],
@@ -98,8 +107,9 @@ test.describe('formatarStatus', () => {
   });
 });
 
-test('the network profile shows only the indices that have records', async ({ openPage, page }) => {
+test('the network profile shows only the indices that have administered records', async ({ openPage, page }) => {
   const only = (recs) => ({ concentrada: null, seletiva: null, dividida: null, alternada: null, sustentada: null, ...recs });
+  const pulado = { statusTeste: 'BYPASSADO', abandonado: true, acertos: 0, erros: 0, omissoes: 0, taxaAcerto: 0, tempoMedio: 0 };
   const hist = [
     entrada(0, only({})),
     entrada(1, only({ sustentada: registro({ taxaAcerto: 45 }) })),
@@ -107,19 +117,31 @@ test('the network profile shows only the indices that have records', async ({ op
       concentrada: registro({ taxaAcerto: 86.7 }), seletiva: registro({ taxaAcerto: 90.3 }),
       dividida: registro({ taxaAcerto: 0, statusTeste: 'BYPASSADO' }), alternada: registro({ taxaAcerto: 80 }),
     })),
+    // Interrupted runs, also in an older entry's field names, count in no index.
+    entrada(3, only({
+      concentrada: registro({ taxaAcerto: 30, statusTeste: 'PARADO' }), seletiva: registro({ taxaAcerto: 90 }),
+      dividida: { taxa: 10, status: 'ABANDONADO' }, alternada: registro({ taxaAcerto: 5, interrompido: true }),
+      sustentada: registro({ taxaAcerto: 5, interrompido: true }),
+    })),
+    // Every test passed over: no index at all.
+    entrada(4, {
+      concentrada: pulado, seletiva: pulado, dividida: pulado, alternada: pulado, sustentada: pulado,
+    }),
   ];
   await openPage({ hostConfig: hostWithHistory(hist) });
   const shown = await rows(page);
-  expect(shown[2].slice(3)).toEqual(['—', '—', '—', '—', '—', '—', '📄']);
-  expect(shown[1].slice(3, 9)).toEqual(['—', '—', '—', '—', '45%✅', 'Vig:45%']);
-  expect(shown[0][8]).toBe('Ori:89% Exe:40%');
-  const spans = await page.locator('#painelTabela tbody tr').first().locator('td.painel-perfil span').evaluateAll((els) =>
+  expect(shown[4].slice(3)).toEqual(['—', '—', '—', '—', '—', '—', '📄']);
+  expect(shown[3].slice(3, 9)).toEqual(['—', '—', '—', '—', '45%✅', 'Vig:45%']);
+  expect(shown[2][8]).toBe('Ori:89% Exe:80%');
+  expect(shown[1].slice(3, 9)).toEqual(['INTERROMPIDO🛑', '90%✅', 'INTERROMPIDO🛑', 'INTERROMPIDO🛑', 'INTERROMPIDO🛑', 'Ori:90%']);
+  expect(shown[0].slice(3, 9)).toEqual([...Array(5).fill('NÃO APLICADO⏭️'), '—']);
+  const spans = await page.locator('#painelTabela tbody tr').nth(2).locator('td.painel-perfil span').evaluateAll((els) =>
     els.map((s) => [s.textContent, getComputedStyle(s).color, s.title]));
   expect(spans).toEqual([
     ['Ori:89%', GREEN, 'Orientação: Concentrada+Seletiva'],
-    ['Exe:40%', RED, 'Executiva: Dividida+Alternada'],
+    ['Exe:80%', GREEN, 'Executiva: Dividida+Alternada'],
   ]);
-  await expect(page.locator('#painelTabela tbody tr').nth(1).locator('td.painel-perfil span')).toHaveAttribute('title', 'Vigilância: Sustentada');
+  await expect(page.locator('#painelTabela tbody tr').nth(3).locator('td.painel-perfil span')).toHaveAttribute('title', 'Vigilância: Sustentada');
 });
 
 test('texts from the history are shown as typed and never run as markup', async ({ openPage, page }) => {

@@ -109,7 +109,7 @@ test.describe('request and prompt', () => {
     expect(consoleLines.join('\n')).not.toContain(KEY);
   });
 
-  test('an empty store and an unobserved page: five NAO REALIZADO blocks, starting probabilities, no index line', async ({ openPage }) => {
+  test('an empty store and an unobserved page: five NAO REALIZADO blocks, no observer lines, no index line', async ({ openPage }) => {
     const { page } = await open(openPage);
     await gerarLaudo(page, {}, {});
     const prompt = ai.posts()[0].json.contents[0].parts[0].text;
@@ -128,10 +128,7 @@ test.describe('request and prompt', () => {
       '3. ATENCAO DIVIDIDA: NAO REALIZADO', '',
       '4. ATENCAO ALTERNADA: NAO REALIZADO', '',
       '5. ATENCAO SUSTENTADA: NAO REALIZADO', '',
-      'IA OBSERVADORA (bayesiana):',
-      'TDAH: 15% | Normal: 70% | TDI: 5% | Ansiedade: 10%',
-      'Diagnostico sugerido: N/I (0% confianca)',
-      '',
+      // nothing was given: the observer's starting probabilities are no finding
       'INDICES DAS REDES ATENCIONAIS (Posner & Petersen, 1990):',
       '',
       ...INSTRUCTIONS,
@@ -169,11 +166,9 @@ test.describe('request and prompt', () => {
       '   Erros: 0 | Omissoes: 0 | Variabilidade RT: 100ms',
       '   Faixa: crianca | Duracao real: 61.25s',
     ]);
-    expect(from('2. ATENCAO SELETIVA (Go/No-Go com animais, alvo=leao):', 5)).toEqual([
-      '2. ATENCAO SELETIVA (Go/No-Go com animais, alvo=leao):',
-      '   Acertos: 0/0 (0.0%) | RT medio: 0ms',
-      '   Erros (comissoes): 0 | Omissoes: 0',
-      '   Faixa: N/I | Duracao real: 0s',
+    // A passed-over test is said to be so, never sent as zeros.
+    expect(from('2. ATENCAO SELETIVA: NAO APLICADO (tela pulada sem iniciar o teste; nenhum resultado medido)', 2)).toEqual([
+      '2. ATENCAO SELETIVA: NAO APLICADO (tela pulada sem iniciar o teste; nenhum resultado medido)',
       '',
     ]);
     expect(lines).toContain('3. ATENCAO DIVIDIDA: NAO REALIZADO');
@@ -189,10 +184,10 @@ test.describe('request and prompt', () => {
       '   Bloco 2: 67% (RT 0ms)',
       '',
     ]);
-    // Orientation counts the zero record: (50 + 0) / 2.
+    // Orientation leaves the passed-over seletiva out.
     expect(from('INDICES DAS REDES ATENCIONAIS (Posner & Petersen, 1990):', 4)).toEqual([
       'INDICES DAS REDES ATENCIONAIS (Posner & Petersen, 1990):',
-      'Rede de Orientacao: 25.0% (concentrada + seletiva)',
+      'Rede de Orientacao: 50.0% (concentrada + seletiva)',
       'Rede de Vigilancia: 80.0% (sustentada)',
       '',
     ]);

@@ -218,7 +218,7 @@ function texts(doc) {
 function cellText(c) { return typeof c === 'string' ? c : c.text; }
 
 test.describe('document rules', () => {
-  test('summary: five rows always, classifications at their edges, status texts and colours, redone runs', async ({ openPage }) => {
+  test('summary: five rows always, classifications at their edges, status texts and colours, redone runs; no measure of a test not given in full', async ({ openPage }) => {
     const { page } = await openPage();
     const doc = await build(page, {
       store: {
@@ -237,33 +237,36 @@ test.describe('document rules', () => {
       },
     });
     const rows = summaryRows(doc).map((r) => r.map(cellText));
+    // A passed-over test and interrupted runs carry no rate, time or grade: only what happened.
     expect(rows).toEqual([
-      ['Concentrada', '60.0%', '512ms', 'Baixo', 'ABANDONADO'],
-      ['Seletiva', '0.0%', '0ms', 'Baixo', 'REFEITO (BYPASSADO)'],
+      ['Concentrada', '—', '—', 'INTERROMPIDO', 'ABANDONADO'],
+      ['Seletiva', '—', '—', 'NÃO APLICADO', 'REFEITO (BYPASSADO)'],
       ['Dividida', '—', '—', '—', 'NÃO REALIZADO'],
-      ['Alternada', '60.0%', '401ms', 'Normal', 'PARADO'],
+      ['Alternada', '—', '—', 'INTERROMPIDO', 'PARADO'],
       ['Sustentada', '85.0%', '0ms', 'Superior', 'CONCLUÍDO'],
     ]);
     expect(summaryRows(doc).map((r) => [r[4].color, r[4].bold])).toEqual([
       ['#f44336', true], ['#ff9800', true], ['#999999', undefined], ['#f44336', true], ['#2e7d32', true],
     ]);
     const all = texts(doc);
-    // Blocks in store order; none for the emptied test; seletiva's time as stored.
+    // Blocks in store order; none for the emptied test.
     const titles = all.filter((t) => /^ATENÇÃO /.test(t));
-    expect(titles).toEqual(['ATENÇÃO SELETIVA', 'ATENÇÃO CONCENTRADA', 'ATENÇÃO SUSTENTADA', 'ATENÇÃO ALTERNADA']);
-    expect(all).toContain('Taxa de Acerto: 0.0% | Tempo Médio: 0ms');
-    expect(all).toContain('Taxa de Acerto: 60.0% | Tempo Médio: 512ms');
+    expect(titles).toEqual(['ATENÇÃO SELETIVA — NÃO APLICADO', 'ATENÇÃO CONCENTRADA — INTERROMPIDO', 'ATENÇÃO SUSTENTADA',
+      'ATENÇÃO ALTERNADA — INTERROMPIDO']);
+    expect(all.filter((t) => /^Taxa de Acerto/.test(t))).toEqual(['Taxa de Acerto: 85.0% | Tempo Médio: 0ms']);
     // Execution log in its own key order; the emptied test's entries still print.
     const log = all.slice(all.indexOf('HISTÓRICO DE EXECUÇÕES'));
     expect(log.slice(0, 7)).toEqual([
       'HISTÓRICO DE EXECUÇÕES',
       'Dividida', 'Execução #1: SERA_REFEITO (10:00:00) - Taxa: 45.6%',
-      'Seletiva', 'Execução #1: BYPASSADO (10:05:00) - Taxa: 0.0%', 'Execução #2: PARADO (10:06:00)',
+      // the rate only of a run given in full
+      'Seletiva', 'Execução #1: BYPASSADO (10:05:00)', 'Execução #2: PARADO (10:06:00)',
       'REFERÊNCIAS BIBLIOGRÁFICAS',
     ]);
-    // Orientation 29.995 -> 30.0, a weakness; executive counts only alternada.
-    expect(all).toContain('30.0%');
-    expect(all).toContain('Rede de Orientacao (dificuldade em direcionar e manter foco)');
+    // Only sustentada was given in full: vigilance is the one network with an index.
+    expect(all).not.toContain('ORIENTACAO');
+    expect(all).not.toContain('EXECUTIVA');
+    expect(all).toContain('VIGILANCIA');
   });
 
   test('seletiva prints its mean time as stored in its block, rounded in the summary', async ({ openPage }) => {
@@ -281,7 +284,6 @@ test.describe('document rules', () => {
       [{ taxaAcerto: 69.99 }, '70.0%', 'LIMITROFE', '#ff9800', null],
       [{ taxaAcerto: 50 }, '50.0%', 'LIMITROFE', '#ff9800', null],
       [{ taxaAcerto: 49.9 }, '49.9%', 'COMPROMETIDA', '#dc3545', 'FRAGILIDADES:'],
-      [{ statusTeste: 'BYPASSADO', abandonado: true }, '0.0%', 'COMPROMETIDA', '#dc3545', 'FRAGILIDADES:'],
     ];
     for (const [record, index, label, colour, heading] of CASES) {
       const doc = await build(page, { store: { sustentada: record } });
@@ -294,9 +296,14 @@ test.describe('document rules', () => {
       expect(all.includes('FRAGILIDADES:'), label).toBe(heading === 'FRAGILIDADES:');
       if (heading === 'FRAGILIDADES:') expect(all).toContain('Rede de Vigilancia (fadiga e queda de desempenho ao longo do tempo)');
     }
-    // No record of any network: no section at all.
-    const none = await build(page, { store: { paciente: {}, concentrada: null } });
-    expect(texts(none)).not.toContain('PERFIL DE REDES ATENCIONAIS');
+    // No record of any network, or only records that are no measure: no section at all.
+    for (const store of [
+      { paciente: {}, concentrada: null },
+      { sustentada: { statusTeste: 'BYPASSADO', abandonado: true, taxaAcerto: 0 } },
+      { sustentada: { statusTeste: 'CONCLUÍDO', taxaAcerto: 0, interrompido: true }, dividida: { statusTeste: 'PARADO', taxaAcerto: 20 } },
+    ]) {
+      expect(texts(await build(page, { store }))).not.toContain('PERFIL DE REDES ATENCIONAIS');
+    }
   });
 
   test('sustained fatigue lines: none without a record, the alert only above 40, the sign kept', async ({ openPage }) => {
@@ -315,7 +322,7 @@ test.describe('document rules', () => {
       'Índice de Fadiga: 40.1% (Acentuada)',
       'Variabilidade Temporal (CV): 30.2% (Instavel)',
       'Ponto de Ruptura: bloco 2 de 5',
-      '⚠️ ALERTA: Fadiga acentuada (>40%) - considerar déficit na rede de vigilância (Sarter et al., 2001)',
+      'ALERTA: Fadiga acentuada (>40%) - considerar déficit na rede de vigilância (Sarter et al., 2001)',
     ]);
     expect((await linesOf({ indiceFadiga: -3.5, classificacao: 'Ausente', variabilidadeTemporal: 4, classificacaoCV: 'Estavel', pontoRuptura: null, numBlocos: 3 }))[4])
       .toBe('Índice de Fadiga: -3.5% (Ausente)');

@@ -212,6 +212,14 @@ test.describe('before and around the document', () => {
   });
 });
 
+// A fake clock that moves only when the test moves it: one left running would
+// add the real time a loaded machine takes to the 30 s of the wait.
+async function pausedClock(page) {
+  const start = Date.now();
+  await page.clock.install({ time: start });
+  await page.clock.pauseAt(start + 10_000);
+}
+
 test.describe('the AI wait', () => {
   let ai;
   test.beforeEach(async () => { ai = await startFakeAi(); });
@@ -219,8 +227,9 @@ test.describe('the AI wait', () => {
 
   test('the notice shows while waiting; skip ends it within 200 ms and a late answer makes no second PDF', async ({ openPage }) => {
     const { page, consoleLines } = await openPage({ hostConfig: { aiKey: KEY, aiOrigin: ai.origin } });
-    ai.answerText('PARECER: tarde demais.', 2500);
-    await page.clock.install();
+    // Held until after the skip, however slow the machine: then it comes late.
+    ai.answerText('PARECER: tarde demais.', { held: true });
+    await pausedClock(page);
     await page.evaluate(() => { gerarDadosSimulados(); window.__relatorio = gerarRelatorioPDF(); });
     const aviso = page.locator('#avisoIA');
     await expect(aviso).toBeVisible();
@@ -243,7 +252,10 @@ test.describe('the AI wait', () => {
     const text = pdfText(Buffer.from(Object.values(binaries)[0], 'base64'));
     expect(text).not.toContain('ANÁLISE CLÍNICA ASSISTIDA POR IA');
     // The late answer arrives and is dropped.
-    await expect.poll(() => consoleLines.some((l) => l.startsWith('✅ Laudo gerado:')), { timeout: 5000 }).toBe(true);
+    await expect.poll(() => ai.heldCount()).toBe(1);
+    expect(consoleLines.some((l) => l.startsWith('✅ Laudo gerado:'))).toBe(false);
+    ai.release();
+    await expect.poll(() => consoleLines.some((l) => l.startsWith('✅ Laudo gerado:'))).toBe(true);
     await page.waitForTimeout(1200);
     const calls = await page.evaluate(() => window.__stubHost.calls.filter((c) => c.cmd === 'salvar_pdf_desktop').length);
     expect(calls).toBe(1);
@@ -253,8 +265,8 @@ test.describe('the AI wait', () => {
 
   test('after 30 s the wait gives up, stops its timers and the PDF has no AI sections', async ({ openPage }) => {
     const { page, consoleLines } = await openPage({ hostConfig: { aiKey: KEY, aiOrigin: ai.origin } });
-    ai.answerText('PARECER: nunca chega a tempo.', 60_000);
-    await page.clock.install();
+    ai.answerText('PARECER: nunca chega a tempo.', { held: true });
+    await pausedClock(page);
     await page.evaluate(() => {
       gerarDadosSimulados();
       window.__timers = { intervals: 0, cleared: 0 };
@@ -275,6 +287,42 @@ test.describe('the AI wait', () => {
     const { binaries } = await waitForHostedSave(page);
     expect(pdfText(Buffer.from(Object.values(binaries)[0], 'base64'))).not.toContain('ANÁLISE CLÍNICA ASSISTIDA POR IA');
   });
+});
+
+// The program on its way out ends the wait as the skip button does: nobody is
+// left to wait for the opinion, and the report must be written within the exit.
+test.describe('leaving during the AI wait', () => {
+  let ai;
+  test.beforeEach(async () => { ai = await startFakeAi(); });
+  test.afterEach(async () => { await ai.close(); });
+
+  const WHEN = [
+    { name: 'while the notice shows', before: false },
+    { name: 'already leaving when the wait begins', before: true },
+  ];
+  for (const when of WHEN) {
+    test(`${when.name}: the wait ends at once and the PDF is saved without the opinion`, async ({ openPage }) => {
+      const { page, consoleLines } = await openPage({ hostConfig: { aiKey: KEY, aiOrigin: ai.origin } });
+      ai.answerText('PARECER: nunca chega a tempo.', { held: true });
+      // Fake time that is never run on: the wait's own 30 s cannot pass.
+      await page.clock.install();
+      await page.evaluate((before) => {
+        gerarDadosSimulados();
+        if (before) window.__stubHost.leave();
+        window.__relatorio = gerarRelatorioPDF();
+      }, when.before);
+      if (!when.before) {
+        await expect(page.locator('#avisoIA')).toBeVisible();
+        await page.evaluate(() => window.__stubHost.leave());
+      }
+      await expect(page.locator('#avisoIA')).toHaveCount(0);
+      expect(consoleLines).toContain('⏭️ Programa saindo: PDF sem laudo IA');
+      expect(consoleLines.some((l) => l.startsWith('⚠️ IA timeout'))).toBe(false);
+      await page.clock.resume();
+      const { binaries } = await waitForHostedSave(page);
+      expect(pdfText(Buffer.from(Object.values(binaries)[0], 'base64'))).not.toContain('ANÁLISE CLÍNICA ASSISTIDA POR IA');
+    });
+  }
 });
 
 test.describe('reduced report', () => {

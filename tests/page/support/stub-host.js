@@ -14,10 +14,20 @@
 //   dialogs          [{ kind, message, options }]
 //   aiOrigin         the AI service origin the host hands the page (config.aiOrigin)
 //   operationsOpen   operations the page holds (core.hold) that have not settled
+//   holds            [{ kind, patient }]       what each core.hold was told, in order
+//   leave()          the program sets out to leave: core.whenLeaving() resolves
+//   holdDownloads    true: core.expectDownload() waits for takeDownload() (by
+//                                              default the download is taken at once)
+//   takeDownload()   the native side takes the next download waited for
+//   interrupted      [{ kind, patient }]       what core.interrupted() gives, once
 //   gates            { cmd: promise }          set from the page: the next call of
 //                                              cmd waits for that promise (once)
+//   changesAfterRead { path: [text] }          another program's writes: once a read of
+//                                              path has been answered, the file becomes
+//                                              the next text of the list
 (function installStubHost(config) {
   const MISSING = 'Erro ao ler: No such file or directory (os error 2)';
+  const CHANGED = 'Erro ao salvar: o arquivo foi alterado por outro programa depois de lido';
   const stub = {
     files: {},
     binaries: {},
@@ -32,8 +42,23 @@
     dialogs: [],
     aiOrigin: 'https://generativelanguage.googleapis.com',
     operationsOpen: 0,
+    holds: [],
+    holdDownloads: false,
+    interrupted: [],
     gates: {},
+    changesAfterRead: {},
     ...config,
+  };
+  let leaving = false;
+  const leavingWaiters = [];
+  stub.leave = () => {
+    leaving = true;
+    leavingWaiters.splice(0).forEach((resolve) => resolve());
+  };
+  const downloadWaiters = [];
+  stub.takeDownload = () => {
+    const next = downloadWaiters.shift();
+    if (next) next(true);
   };
   window.__stubHost = stub;
 
@@ -55,9 +80,18 @@
     get_ai_key: () => stub.aiKey,
     ler_arquivo: ({ caminho }) => {
       if (!(caminho in stub.files)) throw MISSING;
-      return stub.files[caminho];
+      const texto = stub.files[caminho];
+      const changes = stub.changesAfterRead[caminho];
+      if (changes && changes.length) stub.files[caminho] = changes.shift();
+      return texto;
     },
-    salvar_historico_json: ({ caminho, conteudo }) => {
+    // With versaoLida, written only while the file still holds what was read (the
+    // mark is the page's own; the native tests hold it to the native one).
+    salvar_historico_json: async ({ caminho, conteudo, versaoLida }) => {
+      if (versaoLida !== undefined) {
+        const agora = caminho in stub.files ? await window._marcaDoTexto(stub.files[caminho]) : 'ausente';
+        if (agora !== versaoLida) throw CHANGED;
+      }
       stub.files[caminho] = conteudo;
       return caminho;
     },
@@ -108,12 +142,22 @@
     config: { aiOrigin: stub.aiOrigin },
     core: {
       invoke,
-      hold: (operation) => {
+      hold: (operation, what) => {
+        stub.holds.push({ kind: (what && what.kind) || '', patient: (what && what.patient) || '' });
         stub.operationsOpen++;
         const done = () => { stub.operationsOpen--; };
         Promise.resolve(operation).then(done, done);
         return operation;
       },
+      whenLeaving: () => new Promise((resolve) => {
+        if (leaving) resolve();
+        else leavingWaiters.push(resolve);
+      }),
+      expectDownload: () => new Promise((resolve) => {
+        if (!stub.holdDownloads) resolve(true);
+        else downloadWaiters.push(resolve);
+      }),
+      interrupted: async () => stub.interrupted.splice(0),
     },
     path: { documentDir: async () => stub.documentDir },
     dialog: {

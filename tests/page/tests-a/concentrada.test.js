@@ -222,6 +222,7 @@ test.describe('start guard and stop paths', () => {
     expect(r.reg).toEqual({
       acertos: 0, erros: 0, omissoes: 0, totalTentativas: 0, taxaAcerto: 0, tempoMedio: 0, variabilidadeRT: 0, temposReacao: [],
       duracaoTeste: 0, faixaEtaria: 'adulto', diferenciaLinhas: 6, janelaResposta: 1500, abandonado: true, statusTeste: 'ABANDONADO',
+      interrompido: true,
     });
     expect(r.log).toBeUndefined();
     await expect(page.locator('#testeConcentrada #proximoTesteDinamico')).toHaveCount(1);

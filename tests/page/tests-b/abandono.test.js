@@ -48,13 +48,15 @@ for (const c of CASOS) {
   });
 }
 
-test('dividida: a skip during its instructions stops it; with no progress nothing is stored', async ({ page, openPage }) => {
+test('dividida: a skip during its instructions stops it for good and leaves its ABANDONADO partial, with no answers', async ({ page, openPage }) => {
   const { consoleLines } = await abrirTeste(page, openPage, { tela: 'testeDividida' });
   await page.click('#iniciarDividida');
   await page.evaluate(() => bypassarTestes());
   await expect(page.locator('#paginaTesteAlternado')).toBeVisible();
   await page.clock.runFor(400000);
-  expect(await page.evaluate(() => ({ rodando: isTesteDivididaRunning, guardado: 'dividida' in resultadosQOA })))
-    .toEqual({ rodando: false, guardado: false });
+  expect(await page.evaluate(() => ({ rodando: isTesteDivididaRunning, guardado: resultadosQOA.dividida })))
+    .toEqual({ rodando: false, guardado: {
+      acertosVisuais: 0, acertosAuditivos: 0, totalAcertos: 0, taxaAcerto: 0, tempoMedio: 0, abandonado: true, statusTeste: 'ABANDONADO',
+    } });
   expect(consoleLines.filter((l) => l.startsWith('🎯 1/') || l.startsWith('🏁'))).toEqual([]);
 });

@@ -37,6 +37,47 @@ DWORD read_all_at_start(HANDLE h, std::string& out) {
     }
 }
 
+namespace {
+
+// Ends the file at `size`.
+DWORD end_at(HANDLE h, std::uint64_t size) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) return GetLastError();
+    return ERROR_SUCCESS;
+}
+
+bool disk_full(DWORD err) { return err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL; }
+
+}  // namespace
+
+DWORD put_whole(HANDLE h, std::string_view text) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size)) return GetLastError();
+    const std::uint64_t held = static_cast<std::uint64_t>(size.QuadPart);
+    std::string_view head = text;
+    if (text.size() > held) {
+        // Only ever larger than the file: a smaller allocation would cut it.
+        FILE_ALLOCATION_INFO reserve{};
+        reserve.AllocationSize.QuadPart = static_cast<LONGLONG>(text.size());
+        if (!SetFileInformationByHandle(h, FileAllocationInfo, &reserve, sizeof reserve)) {
+            const DWORD err = GetLastError();
+            if (disk_full(err)) return err;
+            const auto cut_back = [&](DWORD e) {
+                end_at(h, held);
+                return e;
+            };
+            if (DWORD e = write_all_at(h, text.substr(static_cast<std::size_t>(held)), held); e != ERROR_SUCCESS)
+                return cut_back(e);
+            if (!FlushFileBuffers(h)) return cut_back(GetLastError());
+            head = text.substr(0, static_cast<std::size_t>(held));
+        }
+    }
+    if (DWORD err = write_all_at(h, head, 0); err != ERROR_SUCCESS) return err;
+    if (DWORD err = end_at(h, text.size()); err != ERROR_SUCCESS) return err;
+    return FlushFileBuffers(h) ? ERROR_SUCCESS : GetLastError();
+}
+
 DWORD OwnerOnly::make() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return GetLastError();

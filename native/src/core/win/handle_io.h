@@ -19,6 +19,11 @@ DWORD write_all(HANDLE h, std::string_view data);
 DWORD write_all_at(HANDLE h, std::string_view data, std::uint64_t at);
 // Reads the whole of an open file from its start into `out`.
 DWORD read_all_at_start(HANDLE h, std::string& out);
+// Makes `text` the whole content of the open file and flushes it. Room for a longer
+// text is reserved first, so that a full disk fails before a byte is written; where
+// the system cannot reserve, the missing tail goes first and a failure there cuts it
+// off again. Either way a failure leaves what the file held.
+DWORD put_whole(HANDLE h, std::string_view text);
 
 // Creates a new file named `prefix` followed by six random letters or digits (another
 // name tried when one is taken), opened with `access` and `share`. Gives the handle and

@@ -116,9 +116,28 @@ function splitArguments(args) {
   return texts.length ? { rest: rest, texts: texts } : null;
 }
 
+// The program's end, and downloads taken natively, as the native side tells them.
+var leavingNow = false;
+var leavingWaiters = [];
+function heardLeaving() {
+  if (leavingNow) return;
+  leavingNow = true;
+  leavingWaiters.splice(0).forEach(function (resolve) { resolve(); });
+}
+var downloadWaiters = [];
+
+var bridgeObject = null;  // once the channel is up, so a message can leave at once
 var bridgeReady = new Promise(function (resolve) {
   new QWebChannel(qt.webChannelTransport, function (channel) {
     var bridge = channel.objects.host;
+    bridgeObject = bridge;
+    if (bridge.leaving) heardLeaving();
+    bridge.leaving_changed.connect(function () { if (bridge.leaving) heardLeaving(); });
+    // Each download taken ends the oldest wait for one: the page starts them in turn.
+    bridge.download_taken.connect(function () {
+      var next = downloadWaiters.shift();
+      if (next) next(true);
+    });
     bridge.replied.connect(function (token, id, ok, valueJson) {
       if (token !== documentToken || !pending[id]) return;
       settle(id, ok, JSON.parse(valueJson)[0]);
@@ -155,6 +174,17 @@ function hostCall(facility, operation, args) {
     bridge.call(documentToken, id, facility, operation, argsJson === undefined ? 'null' : argsJson);
   }, null));
 }
+
+// Sends at once when the channel is up: a message still waiting for it could
+// be lost with the page, and one about an operation must be known natively.
+function toBridge(send) {
+  if (bridgeObject) send(bridgeObject);
+  else bridgeReady.then(send);
+}
+
+// How long a wait for the native side to take a download lasts at most.
+var DOWNLOAD_WAIT_MS = 10000;
+var nextOperation = 0;
 
 function isRawBytes(value) {
   return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
@@ -197,9 +227,47 @@ var host = {
     },
     // Counts `operation` (a promise) as pending until it settles, so the
     // program's end waits for a flow of the page between its calls too.
-    hold: function (operation) {
-      counted(Promise.resolve(operation));
+    // `what` ({ kind, patient }) names it natively from its start: should the
+    // page go before it settles, the program says which was not completed.
+    hold: function (operation, what) {
+      var id = ++nextOperation;
+      var kind = what && what.kind ? String(what.kind) : '';
+      var patient = what && what.patient ? String(what.patient) : '';
+      toBridge(function (bridge) { bridge.begin_operation(documentToken, id, kind, patient); });
+      var end = function () { toBridge(function (bridge) { bridge.end_operation(documentToken, id); }); };
+      counted(Promise.resolve(operation)).then(end, end);
       return operation;
+    },
+    // Resolves once the program is on its way out.
+    whenLeaving: function () {
+      return new Promise(function (resolve) {
+        if (leavingNow) resolve();
+        else leavingWaiters.push(resolve);
+      });
+    },
+    // Call before starting a download: resolves with true once the native side
+    // has taken it (the program's end then waits for it), or false after a while.
+    expectDownload: function () {
+      return new Promise(function (resolve) {
+        var settle = function (taken) {
+          var at = downloadWaiters.indexOf(settle);
+          if (at >= 0) downloadWaiters.splice(at, 1);
+          resolve(taken);
+        };
+        downloadWaiters.push(settle);
+        setTimeout(function () { settle(false); }, DOWNLOAD_WAIT_MS);
+      });
+    },
+    // The operations that the page before this one left open when it went
+    // (a crash, its renderer killed, a reload), each { kind, patient }; given once.
+    interrupted: function () {
+      return bridgeReady.then(function (bridge) {
+        return new Promise(function (resolve) {
+          bridge.take_interrupted(documentToken, function (json) {
+            try { resolve(JSON.parse(json)); } catch (e) { resolve([]); }
+          });
+        });
+      });
     },
   },
   path: {

@@ -1,0 +1,429 @@
+// The file writer on POSIX systems (fs_io.h).
+#include "core/fs_io.h"
+
+#ifndef _WIN32
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "core/fd_io.h"
+#include "core/fs_io_shared.h"
+#include "core/paths.h"
+#include "core/rollback_journal.h"
+#include "core/user_links.h"
+
+namespace qoa::core {
+
+using fs_detail::is_leftover_of;
+using fs_detail::utf8_content;
+
+std::string fs_detail::system_message(int err) {
+    return std::system_category().message(err);
+}
+
+namespace {
+
+IoOutcome fail(int err) { return {false, os_error_text(err)}; }
+
+// What stands at a path that is no regular file, as the operator calls it.
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "uma pasta";
+    if (S_ISFIFO(mode)) return "um pipe (FIFO)";
+    if (S_ISSOCK(mode)) return "um socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "um dispositivo";
+    return "um arquivo especial";
+}
+
+// A file was meant at `given` (which `link` followed to its target).
+IoOutcome not_a_file(const std::string& given, const LinkTarget& link, mode_t mode) {
+    if (!link.through_link) return fs_detail::not_a_file(given, kind_of(mode));
+    const std::string shown = std::filesystem::path(link.path).lexically_normal().string();
+    return fs_detail::not_a_file(shown, kind_of(mode), given);
+}
+
+// The umask as the kernel reports it. Commands run on a thread of their own, so
+// the mask must not be read by setting it: another thread creating a file at
+// that instant would get the temporary mask.
+std::optional<mode_t> umask_from_proc() {
+    std::FILE* f = std::fopen("/proc/self/status", "re");
+    if (!f) return std::nullopt;
+    std::optional<mode_t> found;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned int m = 0;
+        if (std::sscanf(line, "Umask: %o", &m) == 1) {
+            found = static_cast<mode_t>(m & 0777);
+            break;
+        }
+    }
+    std::fclose(f);
+    return found;
+}
+
+mode_t process_umask() {
+    static const mode_t mask = [] {
+        if (auto m = umask_from_proc()) return *m;
+        mode_t m = ::umask(022);  // kernels before 4.7 report no Umask line
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+// Opened without waiting: a FIFO with no writer or a device must never hold the caller.
+constexpr int probe_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// Removes what interrupted writes left in `dir`: those of `base`, or with no base
+// (at start) those of any target that are the user's own. A write in progress holds
+// a lock on its temporary file, so only abandoned ones are taken.
+void remove_leftovers(const std::string& dir, const std::optional<std::string>& base) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::string prefix = base ? temp_name_prefix(*base) : std::string();
+    const int dfd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (base ? !is_leftover_of(e->d_name, prefix) : !fs_detail::is_any_leftover(e->d_name)) continue;
+        int fd = ::openat(dfd, e->d_name, probe_flags | O_NOFOLLOW);
+        if (fd < 0) continue;
+        struct stat st {};
+        const bool taken = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                           (base || (st.st_uid == ::geteuid() && st.st_nlink == 1));
+        if (taken && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// A path's folder and its last component.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// mkstemp in `tmpl`, locked so that no other writer takes it for a leftover. Gives
+// the descriptor or -1 with errno set.
+int create_locked_temp(const std::string& tmpl, std::string& tmp) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        tmp = tmpl;
+        int fd = ::mkstemp(tmp.data());  // owner-only (0600) until it is complete
+        if (fd < 0) return -1;
+        struct stat st {};
+        // Lost to another writer's clean-up between creation and locking: take another.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Overwrites the existing file with `data` where it is: the file stays the same file,
+// with its owner, group, mode, attributes and every link to it. The order that keeps
+// it whole through a kill or a full disk is the rollback journal's (rollback_journal.h).
+IoOutcome write_in_place(const std::string& path, std::string_view data) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return fail(errno);
+    const auto abandon = [&](int err) {
+        ::close(fd);
+        return fail(err);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return abandon(errno);
+    // Swapped for something else since it was looked at: written only as a file.
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fs_detail::not_a_file(path, kind_of(st.st_mode));
+    }
+    std::string old;
+    if (int err = read_all_at_start(fd, old)) return abandon(err);
+    const off_t new_size = static_cast<off_t>(data.size());
+    const off_t old_size = static_cast<off_t>(old.size());
+    // The new length is reserved without changing the size; a system that cannot
+    // reserve gets the new tail written past the old end first, which a failure
+    // only cuts off again.
+    bool extend_first = false;
+    if (new_size > old_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, new_size) != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS) return abandon(errno);
+        extend_first = true;
+    }
+    RollbackJournal journal;
+    if (IoOutcome kept = RollbackJournal::keep(fd, path, old, data, journal); !kept.ok) {
+        ::close(fd);
+        return kept;
+    }
+    const auto undo = [&](int err) {
+        if (put_whole(fd, old) == 0) journal.discard();  // else the next read or start does it
+        return abandon(err);
+    };
+    std::string_view head = data;
+    if (extend_first) {
+        if (int err = pwrite_all(fd, data.substr(old.size()), old_size)) return undo(err);
+        if (::fsync(fd) != 0) return undo(errno);
+        head = data.substr(0, old.size());
+    }
+    if (int err = pwrite_all(fd, head, 0)) return undo(err);
+    if (new_size < old_size && ::ftruncate(fd, new_size) != 0) return undo(errno);
+    if (::fsync(fd) != 0) return undo(errno);
+    journal.discard();
+    if (::close(fd) != 0) return fail(errno);
+    return {true, {}};
+}
+
+// Gives the new file the extended attributes of the one it replaces, its access
+// control list among them (system.posix_acl_access). False when one of them cannot
+// be copied: the file is then written in place, which keeps them all.
+bool copy_attributes(const std::string& from, int to_fd) {
+    ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;  // a system without them has none to lose
+    if (size == 0) return true;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = ::llistxattr(from.c_str(), names.data(), names.size());
+    if (size < 0) return false;
+    names.resize(static_cast<std::size_t>(size));
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        if (name.empty()) continue;
+        ssize_t n = ::lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
+        if (n < 0) return false;
+        std::string value(static_cast<std::size_t>(n), '\0');
+        n = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size());
+        if (n < 0) return false;
+        value.resize(static_cast<std::size_t>(n));
+        if (::fsetxattr(to_fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+    }
+    return true;
+}
+
+// Gives the new file the owner and group of the one it replaces. False where the
+// system refuses (another user's file, a group the writer is not in): renaming it
+// into place would then hand the file over to the writer.
+bool take_owner_of(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return true;
+    // Only what differs is asked for: a user may set a group of theirs, never an owner.
+    const uid_t uid = now.st_uid == old.st_uid ? static_cast<uid_t>(-1) : old.st_uid;
+    const gid_t gid = now.st_gid == old.st_gid ? static_cast<gid_t>(-1) : old.st_gid;
+    return ::fchown(fd, uid, gid) == 0;
+}
+
+// No file can be made in the folder, which says nothing of the file itself.
+bool folder_refuses_new_files(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+IoOutcome missing_link_folder(const std::string& link, const std::string& folder) {
+    // A relative link's "..": the operator reads the folder as it is found.
+    const std::string shown = std::filesystem::path(folder).lexically_normal().string();
+    return {false, "a pasta " + sanitize_utf8(shown) + ", para onde aponta o link " +
+                       sanitize_utf8(link) + ", não existe (os error " + std::to_string(ENOENT) + ")"};
+}
+
+}  // namespace
+
+IoOutcome read_text_file(const std::string& path_in, std::string& content, std::uint64_t limit) {
+    content.clear();
+    if (holds_nul(path_in)) return fail(EINVAL);
+    const LinkTarget link = follow_user_links(path_in);
+    if (!link.refusal.empty()) return {false, link.refusal};
+    if (link.error) return fail(link.error);
+    const std::string& path = link.path;
+    // An in-place write cut short is undone before anyone reads the file.
+    if (IoOutcome rolled = roll_back_interrupted_write(path); !rolled.ok) return rolled;
+    int fd = ::open(path.c_str(), probe_flags | O_NOFOLLOW);
+    if (fd < 0) return fail(errno);
+    const auto abandon = [&](int err) {
+        ::close(fd);
+        content.clear();
+        return fail(err);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return abandon(errno);
+    // Folders, pipes, devices, sockets: nothing with an end that can be read whole.
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return not_a_file(path_in, link, st.st_mode);
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > limit) return abandon(EFBIG);
+    if (st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return abandon(errno);
+        }
+        if (n == 0) break;
+        content.append(buf, static_cast<std::size_t>(n));
+        // A file that keeps growing while it is read, or that gives more than it said.
+        if (content.size() > limit) return abandon(EFBIG);
+    }
+    ::close(fd);
+    return utf8_content(content);
+}
+
+IoOutcome write_file(const std::string& path_in, std::string_view data) {
+    if (path_in.empty()) return fail(ENOENT);
+    if (holds_nul(path_in)) return fail(EINVAL);
+    // Through the user's own links to the file they name, even one not made yet.
+    const LinkTarget link = follow_user_links(path_in);
+    if (!link.refusal.empty()) return {false, link.refusal};
+    if (link.error) return fail(link.error);
+    const std::string path = link.path;
+    if (IoOutcome rolled = roll_back_interrupted_write(path); !rolled.ok) return rolled;
+
+    struct stat st {};
+    bool exists = false;
+    mode_t mode = 0666 & ~process_umask();
+    if (::stat(path.c_str(), &st) == 0) {
+        // A folder is not written over; a pipe or a device is no document: writing
+        // would wait for a reader or feed it instead of keeping a file.
+        if (!S_ISREG(st.st_mode)) return not_a_file(path_in, link, st.st_mode);
+        exists = true;
+        mode = st.st_mode & 07777;
+        // Refuse early, as a plain open would, instead of silently replacing a
+        // file the user may not write.
+        if (::access(path.c_str(), W_OK) != 0) return fail(errno);
+    }
+    if (path.back() == '/') return fail(exists ? EISDIR : ENOENT);
+    // A rename would part this name from the file's other links.
+    if (exists && st.st_nlink > 1) return write_in_place(path, data);
+
+    const auto [dir, base] = split_path(path);
+    remove_leftovers(dir, base);
+
+    std::string tmp;
+    int fd = create_locked_temp((dir == "/" ? "/" : dir + "/") + temp_name_prefix(base) + "XXXXXX", tmp);
+    if (fd < 0) {
+        int err = errno;
+        if (exists && folder_refuses_new_files(err)) return write_in_place(path, data);
+        // A link of the user's to a file in a folder that is not there (a share not
+        // mounted): the link stays, and the operator learns which folder is missing.
+        if (err == ENOENT && link.through_link && !exists) return missing_link_folder(path_in, dir);
+        return fail(err);
+    }
+    // The lock lives on the open file, so this copy keeps it up to the rename while
+    // `fd` is closed (and its close checked) before it.
+    int lock_fd = ::dup(fd);
+    const auto release = [&] {
+        if (lock_fd >= 0) ::close(lock_fd);
+    };
+    const auto discard = [&] {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        release();
+    };
+    const auto abandon = [&](int err) {
+        discard();
+        return fail(err);
+    };
+    if (exists && !take_owner_of(fd, st)) {
+        discard();
+        return write_in_place(path, data);
+    }
+    if (int err = write_all(fd, data)) return abandon(err);
+    // The target's mode only once the content is whole (and after the owner, whose
+    // change clears the set-id bits); a failure here is no reason to lose the content.
+    (void)::fchmod(fd, mode);
+    // The access list and the other attributes after the mode, which would otherwise
+    // rewrite the list's mask.
+    if (exists && !copy_attributes(path, fd)) {
+        discard();
+        return write_in_place(path, data);
+    }
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        release();
+        return fail(err);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        release();
+        return fail(err);
+    }
+    release();
+    // Make the rename itself durable.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return {true, {}};
+}
+
+IoOutcome write_new_private_file(const std::string& path, std::string_view data) {
+    if (path.empty()) return fail(ENOENT);
+    if (holds_nul(path)) return fail(EINVAL);
+    // The name itself is never followed (below); the folders on the way are held to
+    // the rule for links.
+    if (const std::size_t slash = path.rfind('/'); slash != std::string::npos) {
+        const LinkTarget folder = check_folder_links(slash == 0 ? "/" : path.substr(0, slash));
+        if (!folder.refusal.empty()) return {false, folder.refusal};
+        if (folder.error) return fail(folder.error);
+    }
+    // O_EXCL with O_NOFOLLOW: a name that exists, a planted link among them, is refused.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) return fail(errno);
+    const auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return fail(err);
+    };
+    // A folder's default access list could have opened it to others.
+    if (::fchmod(fd, 0600) != 0) return abandon(errno);
+    (void)::fremovexattr(fd, "system.posix_acl_access");
+    if (int err = write_all(fd, data)) return abandon(err);
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(path.c_str());
+        return fail(err);
+    }
+    return {true, {}};
+}
+
+void remove_write_leftovers(const std::string& path, bool any_file) {
+    if (path.empty() || holds_nul(path)) return;
+    if (any_file) {
+        remove_leftovers(path, std::nullopt);
+        return;
+    }
+    const LinkTarget link = follow_user_links(path);
+    if (!link.refusal.empty() || link.error) return;
+    const auto [dir, base] = split_path(link.path);
+    if (!base.empty()) remove_leftovers(dir, base);
+}
+
+IoOutcome create_folders(const std::string& path) {
+    if (holds_nul(path)) return fail(EINVAL);
+    // The folders that exist are taken as they are named: none is reached through
+    // a link that another user planted.
+    const LinkTarget links = check_folder_links(path);
+    if (!links.refusal.empty()) return {false, links.refusal};
+    if (links.error) return fail(links.error);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path), ec);
+    if (ec) return fail(ec.value());
+    return {true, {}};
+}
+
+}  // namespace qoa::core
+
+#endif
