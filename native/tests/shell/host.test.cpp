@@ -373,10 +373,17 @@ TEST(HostDialogs, ABoxAskedWhileATestRunsWaitsForItsEnd) {
     StartupSeams seams;
     PageValue confirmed;
     bool shown_during_test = false;
+    bool scripts_run = false;
     seams.after_setup = [&](App& app) {
         QWebEnginePage* page = app.window_by_label("main")->page();
         script
             .then("page loaded", [page] { return !page->title().isEmpty(); })
+            // The test's own script sets its flag when it loads: only then is it ours to set.
+            .then("page scripts run", [page, &scripts_run] {
+                page->runJavaScript(QStringLiteral("document.readyState === 'complete'"),
+                                    [&scripts_run](const QVariant& v) { scripts_run = v.toBool(); });
+                return scripts_run;
+            })
             .then("asked while a test runs", [&, page] {
                 page->runJavaScript(QStringLiteral("isTestRunningSeletiva = true;"));
                 confirmed.ask(page, "window.__NATIVO__.dialog.confirm('Deseja finalizar?')");
