@@ -34,6 +34,14 @@ function situacaoAplicacao(registro) {
     return SITUACAO_APLICADO;
 }
 
+// Um registro que o próprio fim do teste gravou depois de uma parada ou de um pulo: o
+// status guardado não diz que houve interrupção, e quem o mostra precisa dizê-lo.
+function interrompidoNoProprioFim(registro) {
+    if (situacaoAplicacao(registro) !== SITUACAO_INTERROMPIDO) return false;
+    var status = statusDoRegistro(registro);
+    return status !== 'PARADO' && status !== 'ABANDONADO';
+}
+
 function testeFoiAplicado(registro) {
     return situacaoAplicacao(registro) === SITUACAO_APLICADO;
 }

@@ -272,10 +272,7 @@ function corStatusRelatorio(status) {
 // uma parada ou de um pulo, que não é uma aplicação completa.
 function statusImpressoRelatorio(r) {
     var status = r.statusTeste ? textoRelatorio(r.statusTeste) : 'CONCLUÍDO';
-    if (r.interrompido === true && status !== 'PARADO' && status !== 'ABANDONADO' && status !== 'BYPASSADO') {
-        return ROTULO_INTERROMPIDO;
-    }
-    return status;
+    return interrompidoNoProprioFim(r) ? ROTULO_INTERROMPIDO : status;
 }
 
 var COR_NAO_APLICADO_RELATORIO = '#999999';
@@ -342,17 +339,24 @@ var CONTAGENS_INTERROMPIDO_RELATORIO = {
 var TEXTO_NAO_APLICADO_RELATORIO = 'Teste não aplicado: a tela foi pulada sem que o teste começasse; não há resultado medido.';
 var TEXTO_INTERROMPIDO_RELATORIO = 'Teste interrompido pelo operador antes do fim: contagens brutas até a interrupção, sem taxa, classificação ou índice.';
 
-function linhasInterrompidoRelatorio(chave, r) {
-    var linhas = [TEXTO_INTERROMPIDO_RELATORIO];
+// As linhas de contagens brutas de um teste interrompido, um grupo por linha; `formatar`
+// dá o texto de um rótulo e de um valor como o leitor os escreve (o PDF, o pedido à IA).
+function contagensInterrompidoRelatorio(chave, r, formatarRotulo, formatarValor) {
+    var linhas = [];
     (CONTAGENS_INTERROMPIDO_RELATORIO[chave] || []).forEach(function (grupo) {
         var partes = grupo.filter(function (c) {
             return r[c[1]] !== undefined && r[c[1]] !== null && r[c[1]] !== '';
         }).map(function (c) {
-            return c[0] + ': ' + textoRelatorio(r[c[1]]) + (c[2] || '');
+            return formatarRotulo(c[0]) + ': ' + formatarValor(r[c[1]]) + (c[2] || '');
         });
         if (partes.length) linhas.push(partes.join(' | '));
     });
     return linhas;
+}
+
+function linhasInterrompidoRelatorio(chave, r) {
+    return [TEXTO_INTERROMPIDO_RELATORIO].concat(
+        contagensInterrompidoRelatorio(chave, r, function (rotulo) { return rotulo; }, textoRelatorio));
 }
 
 // As linhas do bloco de um teste: as de uma aplicação completa, ou o aviso de que o teste

@@ -622,7 +622,7 @@ function _taxaBruta(teste) {
 }
 
 function _statusDe(teste) {
-    return teste.statusTeste || teste.status || '';
+    return statusDoRegistro(teste);
 }
 
 function _tempoBruto(teste) {
@@ -1072,11 +1072,8 @@ function _umaDecimal(valor) {
 // de uma parada ou de um pulo diz "CONCLUÍDO"; a planilha o marca como
 // interrompido, para a taxa ao lado não passar por medida completa.
 function _celulaStatus(teste) {
-    var status = _statusDe(teste);
-    var valor = _valorCelula(status);
-    if (situacaoAplicacao(teste) !== SITUACAO_INTERROMPIDO || status === 'PARADO' || status === 'ABANDONADO') {
-        return valor;
-    }
+    var valor = _valorCelula(_statusDe(teste));
+    if (!interrompidoNoProprioFim(teste)) return valor;
     return valor === undefined || valor === '' ? ROTULO_INTERROMPIDO : valor + ' (' + ROTULO_INTERROMPIDO + ')';
 }
 

@@ -111,16 +111,8 @@
         if (situacaoAplicacao(r) === SITUACAO_NAO_APLICADO) {
             return [nome + ': NAO APLICADO (tela pulada sem iniciar o teste; nenhum resultado medido)'];
         }
-        var linhas = [nome + ': INTERROMPIDO pelo operador antes do fim (contagens brutas ate a interrupcao; sem taxa de acerto)'];
-        (CONTAGENS_INTERROMPIDO_RELATORIO[chave] || []).forEach(function (grupo) {
-            var partes = grupo.filter(function (c) {
-                return r[c[1]] !== undefined && r[c[1]] !== null && r[c[1]] !== '';
-            }).map(function (c) {
-                return semAcentos(c[0]) + ': ' + txt(r[c[1]]) + (c[2] || '');
-            });
-            if (partes.length) linhas.push(partes.join(' | '));
-        });
-        return linhas;
+        return [nome + ': INTERROMPIDO pelo operador antes do fim (contagens brutas ate a interrupcao; sem taxa de acerto)']
+            .concat(contagensInterrompidoRelatorio(chave, r, semAcentos, txt));
     }
 
     function montarPrompt(paciente, resultados, iaObs) {
