@@ -658,10 +658,10 @@ function _prefixo(texto, n) {
     return Array.from(texto).slice(0, n).join('');
 }
 
-// Índices das redes de atenção de uma entrada, só com os testes aplicados até o
-// fim: uma marca "BYPASSADO" ou um teste interrompido não é medida e não entra
-// na média. null quando a rede não tem nenhum teste aplicado.
-// Cada rede traz também os testes que fazem o seu índice (`chaves`).
+// As redes de atenção de uma entrada, só com os testes aplicados até o fim: uma
+// marca "BYPASSADO" ou um teste interrompido não é medida e não entra na média.
+// Cada rede dá o seu índice (null sem nenhum teste aplicado) e os testes que o
+// fazem (`chaves`).
 function _redesDaEntrada(entrada) {
     function rede(chaves) {
         return redeAplicada(entrada, chaves, function (t) { return _comoNumero(_taxaBruta(t)); });
