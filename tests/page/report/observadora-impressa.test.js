@@ -101,10 +101,7 @@ test('a battery re-printed from the history in a later page run, another patient
 
   const primeira = await imprimir(page, 'gerarRelatorioPDF');
   expect(primeira.observador).toHaveLength(3);
-  // As an adult's, the same records would read otherwise: the band shows in the figures.
-  const comoAdulto = await page.evaluate(() => obterRelatorioIA({ dataNascimento: '1980-01-01' }, resultadosQOA).probabilidades);
-  expect(primeira.observador[1]).not.toBe(`TDAH: ${comoAdulto.TDAH}% | Normal: ${comoAdulto.Normal}% | TDI: ${comoAdulto.TDI}% | Ansiedade: ${comoAdulto.Ansiedade}%`);
-  expect(secaoObservadora(primeira.pdf)).toContain('Testes analisados: 5');
+  expect(secaoObservadora(primeira.pdf)).toContain('Alertas Detectados:');
   expect(secaoExecucoes(primeira.pdf)).toMatch(/^HISTÓRICO DE EXECUÇÕES Concentrada Execução #1: SERA_REFEITO \(10\/03\/2026, \d\d:\d\d:\d\d\) -Taxa: 16\.7% $/);
   expect(linhaResumo(primeira.pdf, 'Concentrada')).toMatch(/REFEITO \(CONCLUÍDO\)$/);
   await expect.poll(() => page.evaluate((p) => !!window.__stubHost.files[p], HIST_PATH)).toBe(true);
@@ -119,6 +116,9 @@ test('a battery re-printed from the history in a later page run, another patient
   for (const nome of ['Concentrada', 'Seletiva', 'Dividida', 'Alternada', 'Sustentada']) {
     expect(linhaResumo(reimpressa.pdf, nome), nome).toBe(linhaResumo(primeira.pdf, nome));
   }
+  // As an adult's, the same records would read otherwise: the band shows in the figures.
+  const comoAdulto = await page.evaluate((h) => obterRelatorioIA({ dataNascimento: '1980-01-01' }, JSON.parse(h)[0]).probabilidades, historico);
+  expect(primeira.observador[1]).not.toBe(`TDAH: ${comoAdulto.TDAH}% | Normal: ${comoAdulto.Normal}% | TDI: ${comoAdulto.TDI}% | Ansiedade: ${comoAdulto.Ansiedade}%`);
   expect(pageErrors).toEqual([]);
 });
 
