@@ -30,8 +30,7 @@ async function relatorio(page, funcao, ...args) {
   return normalise(pdfText(Buffer.from(Object.values(binaries)[0], 'base64')));
 }
 
-// From the results heading to the first section that belongs to the page run (observer,
-// execution log) or the references.
+// From the results heading to the observer section, the execution log or the references.
 function secaoResultados(texto) {
   const inicio = texto.indexOf(normalise('RESULTADOS - PROTOCOLO QOA 2.3'));
   const fins = ['ANÁLISE DA IA OBSERVADORA', 'HISTÓRICO DE EXECUÇÕES', 'REFERÊNCIAS BIBLIOGRÁFICAS']

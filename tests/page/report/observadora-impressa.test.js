@@ -130,9 +130,13 @@ test('an entry from before the execution log was kept re-prints with the page\'s
   };
   await instalarRelogio(page);
   const { pageErrors } = await abrir(page, openPage, '2026-03-10T09:00:30', { hostConfig: { files: { [HIST_PATH]: JSON.stringify([entrada], null, 2) } } });
+  await page.evaluate(() => {
+    historicoExecucoes.seletiva = [{ execucao: 1, motivo: 'PARADO', timestamp: '10/03/2026, 08:00:00', dados: { statusTeste: 'PARADO' } }];
+  });
   const { pdf, observador } = await imprimir(page, 'reimprimirPDF', 0);
-  expect(secaoExecucoes(pdf)).toBe('');
+  expect(secaoExecucoes(pdf)).toBe('HISTÓRICO DE EXECUÇÕES Seletiva Execução #1: PARADO (10/03/2026, 08:00:00) ');
   expect(linhaResumo(pdf, 'Concentrada')).toMatch(/ CONCLUÍDO$/);
+  expect(linhaResumo(pdf, 'Seletiva')).toMatch(/ REFEITO \(CONCLUÍDO\)$/);
   const esperado = await page.evaluate((e) => obterRelatorioIA(e.paciente, e), entrada);
   expect(esperado.testesAnalisados).toBe(5);
   expect(observador).toEqual([
