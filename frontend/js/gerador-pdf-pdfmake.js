@@ -510,11 +510,12 @@ function secaoLaudoRelatorio(laudoIA) {
     return itens;
 }
 
-// Sem nenhum teste aplicado não há o que sustente uma sugestão diagnóstica: a seção
-// mostra só os alertas.
-function secaoObservadoraRelatorio(resultados) {
+// A análise da observadora sobre os registros impressos (ou a análise simulada
+// instalada). Sem nenhum teste aplicado não há o que sustente uma sugestão
+// diagnóstica: a seção mostra só os alertas.
+function secaoObservadoraRelatorio(paciente, resultados) {
     if (typeof obterRelatorioIA !== 'function') return [];
-    var rel = obterRelatorioIA();
+    var rel = obterRelatorioIA(paciente, resultados);
     if (!rel || !Array.isArray(rel.alertas) || rel.alertas.length === 0) return [];
     var alertas = rel.alertas.map(function (a) {
         a = a || {};
@@ -642,11 +643,12 @@ function textoJustificadoRelatorio(texto) {
     return partes;
 }
 
-// Monta a definição do documento do laudo a partir do armazenamento.
-function montarDocumentoRelatorio(resultados, laudoIA) {
+// Monta a definição do documento do laudo a partir do armazenamento. `execucoes`
+// é o registro de execuções impresso; omitido, o da página.
+function montarDocumentoRelatorio(resultados, laudoIA, execucoes) {
     var res = resultados && typeof resultados === 'object' ? resultados : {};
     var paciente = res.paciente && typeof res.paciente === 'object' ? res.paciente : {};
-    var historico = historicoExecucoesRelatorio();
+    var historico = execucoes && typeof execucoes === 'object' ? execucoes : historicoExecucoesRelatorio();
     var idTeste = textoRelatorio(window._idTeste);
     var content = [
         { text: 'LAUDO NEUROPSICOLÓGICO', style: 'header', alignment: 'center', margin: [0, 0, 0, 5] },
@@ -678,7 +680,7 @@ function montarDocumentoRelatorio(resultados, laudoIA) {
         content.push({ ul: linhasBlocoRelatorio(chave, r), margin: [0, 0, 0, 5] });
     });
     content = content.concat(secaoRedesRelatorio(res), secaoLaudoRelatorio(laudoIA),
-        secaoObservadoraRelatorio(res), secaoExecucoesRelatorio(historico));
+        secaoObservadoraRelatorio(paciente, res), secaoExecucoesRelatorio(historico));
     content.push(
         { text: 'REFERÊNCIAS BIBLIOGRÁFICAS', style: 'sectionHeader' },
         { text: textoJustificadoRelatorio(REFERENCIAS_RELATORIO.join('\n\n')), fontSize: 8, alignment: 'justify' }
@@ -967,7 +969,9 @@ function gravarPDFHospedado(pdf, nomeArquivo, dataUrl) {
         });
 }
 
-async function gerarRelatorioPDF() {
+// `opcoes.historicoExecucoes`: o registro de execuções a imprimir (a reimpressão
+// passa o da entrada do histórico); sem ele, o da página.
+async function gerarRelatorioPDF(opcoes) {
     try {
         if (!window.resultadosQOA || typeof window.resultadosQOA !== 'object') {
             window.resultadosQOA = { paciente: {} };
@@ -993,7 +997,7 @@ async function gerarRelatorioPDF() {
             laudoIA = await aguardarLaudoIA(paciente, resultados);
         }
 
-        var docDefinition = montarDocumentoRelatorio(resultados, laudoIA);
+        var docDefinition = montarDocumentoRelatorio(resultados, laudoIA, opcoes ? opcoes.historicoExecucoes : null);
         var imagem = await gerarGraficoPerformance(testesRealizados, resultados);
         inserirGraficoRelatorio(docDefinition, imagem);
 

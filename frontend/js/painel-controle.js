@@ -535,6 +535,9 @@ function _montarRegistro(agora) {
     for (var i = 0; i < TESTES_HISTORICO.length; i++) {
         registro[TESTES_HISTORICO[i]] = _copiaProfunda(store[TESTES_HISTORICO[i]]);
     }
+    // Por último, o registro de execuções da avaliação: a reimpressão mostra as
+    // marcas de refeito e o histórico de execuções que a primeira impressão mostrou.
+    registro.historicoExecucoes = _copiaProfunda(window.historicoExecucoes) || {};
     return registro;
 }
 
@@ -953,8 +956,11 @@ async function _reimprimir(indice) {
     window.resultadosQOA = trocado;
     window._idTeste = entrada.id;
     console.log('📄 Reimprimindo PDF de: ' + entrada.nome + ' (' + entrada.data + ')');
+    // Uma entrada antiga, sem o registro de execuções, imprime o da página.
+    var execucoes = entrada.historicoExecucoes;
+    var opcoes = _eRegistro(execucoes) && !Array.isArray(execucoes) ? { historicoExecucoes: execucoes } : undefined;
     try {
-        await _gerarRelatorioPDFOriginal();
+        await _gerarRelatorioPDFOriginal(opcoes);
     } catch (erro) {
         console.error('Erro ao reimprimir:', erro);
     } finally {

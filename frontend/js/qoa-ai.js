@@ -216,7 +216,8 @@
     function gerarLaudo(paciente, resultados) {
         return obterChave().then(function (chave) {
             if (!chave) throw new Error('Chave nao disponivel');
-            var iaObs = typeof window.obterRelatorioIA === 'function' ? window.obterRelatorioIA() : null;
+            // A análise da observadora sobre os registros deste pedido (ou a simulada instalada).
+            var iaObs = typeof window.obterRelatorioIA === 'function' ? window.obterRelatorioIA(paciente, resultados) : null;
             var prompt = montarPrompt(paciente, resultados, iaObs);
             console.log('🤖 Chamando Gemini...');
             var corpo = {

@@ -30,10 +30,9 @@ async function relatorio(page, funcao, ...args) {
   return normalise(pdfText(Buffer.from(Object.values(binaries)[0], 'base64')));
 }
 
-// From the results heading to the first section that belongs to the page run (observer,
-// execution log) or the references.
+// From the results heading to the observer section, the execution log or the references.
 function secaoResultados(texto) {
-  const inicio = texto.indexOf('RESULTADOS - PROTOCOLO QOA 2.3');
+  const inicio = texto.indexOf(normalise('RESULTADOS - PROTOCOLO QOA 2.3'));
   const fins = ['ANÁLISE DA IA OBSERVADORA', 'HISTÓRICO DE EXECUÇÕES', 'REFERÊNCIAS BIBLIOGRÁFICAS']
     .map((t) => texto.indexOf(t, inicio)).filter((i) => i > 0);
   return texto.slice(inicio, Math.min(...fins));
@@ -86,9 +85,9 @@ test.describe('a battery passed over', () => {
     await openPage({ hostConfig: { files: { [HIST_PATH]: historico }, saveDialogAnswer: null } });
     await page.clock.pauseAt(new Date('2026-03-11T09:00:30'));
     const reimpresso = await relatorio(page, 'reimprimirPDF', 0);
-    // The redone mark comes from the execution log of the page run that prints, as for every re-print.
-    const semRefeito = (t) => t.replace(/REFEITO \(([^)]*)\)/g, '$1');
-    expect(secaoResultados(reimpresso)).toBe(semRefeito(secaoResultados(primeiro)));
+    // The entry keeps the assessment's execution log: the redone marks print as the first time.
+    expect(secaoResultados(primeiro)).toContain('Concentrada — — NÃO APLICADO REFEITO (BYPASSADO)');
+    expect(secaoResultados(reimpresso)).toBe(secaoResultados(primeiro));
     expect(reimpresso).not.toContain('COMPROMETIDA');
     expect(pageErrors).toEqual([]);
   });
