@@ -11,7 +11,8 @@
 //                   "ABANDONADO", ou um registro do próprio fim do teste marcado com
 //                   `interrompido` (gravado depois de uma parada ou de um pulo);
 //                   valem só as contagens brutas, marcadas como interrompidas
-//   'nao_aplicado'  nada foi medido: sem registro, ou a marca "BYPASSADO"
+//   'nao_aplicado'  nada foi medido: sem registro, a marca "BYPASSADO", ou um registro
+//                   marcado `semEstimulos` (deixado nas instruções ou na contagem)
 
 var SITUACAO_APLICADO = 'aplicado';
 var SITUACAO_INTERROMPIDO = 'interrompido';
@@ -28,7 +29,7 @@ function statusDoRegistro(registro) {
 function situacaoAplicacao(registro) {
     if (!registro || typeof registro !== 'object') return SITUACAO_NAO_APLICADO;
     var status = statusDoRegistro(registro);
-    if (status === 'BYPASSADO') return SITUACAO_NAO_APLICADO;
+    if (status === 'BYPASSADO' || registro.semEstimulos === true) return SITUACAO_NAO_APLICADO;
     if (status === 'PARADO' || status === 'ABANDONADO') return SITUACAO_INTERROMPIDO;
     if (registro.interrompido === true) return SITUACAO_INTERROMPIDO;
     return SITUACAO_APLICADO;

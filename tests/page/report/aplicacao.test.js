@@ -201,6 +201,7 @@ test('dividida left with ⏭️ during its instructions: the finish button comes
   const arquivo = await page.evaluate(() => JSON.parse(window.__stubHost.calls.find((c) => c.cmd === 'salvar_resultados').args.conteudo));
   expect(arquivo.resultados.dividida).toEqual({
     acertosVisuais: 0, acertosAuditivos: 0, totalAcertos: 0, taxaAcerto: 0, tempoMedio: 0, abandonado: true, statusTeste: 'ABANDONADO',
+    semEstimulos: true,
   });
   expect(await page.evaluate(() => historicoExecucoes.dividida.map((e) => e.motivo))).toEqual(['ABANDONADO']);
 });

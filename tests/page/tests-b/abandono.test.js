@@ -48,7 +48,7 @@ for (const c of CASOS) {
   });
 }
 
-test('dividida: a skip during its instructions stops it for good and leaves its ABANDONADO partial, with no answers', async ({ page, openPage }) => {
+test('dividida: a skip during its instructions stops it for good and leaves its ABANDONADO partial, with no answers, marked as shown no stimulus', async ({ page, openPage }) => {
   const { consoleLines } = await abrirTeste(page, openPage, { tela: 'testeDividida' });
   await page.click('#iniciarDividida');
   await page.evaluate(() => bypassarTestes());
@@ -57,6 +57,7 @@ test('dividida: a skip during its instructions stops it for good and leaves its 
   expect(await page.evaluate(() => ({ rodando: isTesteDivididaRunning, guardado: resultadosQOA.dividida })))
     .toEqual({ rodando: false, guardado: {
       acertosVisuais: 0, acertosAuditivos: 0, totalAcertos: 0, taxaAcerto: 0, tempoMedio: 0, abandonado: true, statusTeste: 'ABANDONADO',
+      semEstimulos: true,
     } });
   expect(consoleLines.filter((l) => l.startsWith('🎯 1/') || l.startsWith('🏁'))).toEqual([]);
 });
