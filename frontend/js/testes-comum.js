@@ -410,7 +410,7 @@ var TestesComum = (function () {
         return t - base;
     }
 
-    // O estímulo de uma tecla: o início único, ou o início daquela tecla num registro por tecla.
+    // O início que vale para uma tecla: o único, ou o daquela tecla num registro por tecla.
     function inicioDaTecla(inicio, tecla) {
         if (!inicio) return null;
         return typeof inicio.mudanca === 'number' ? inicio : (inicio[tecla] || null);
