@@ -112,14 +112,16 @@ test.describe('a network index counts only the tests given in full', () => {
         await page.evaluate(() => gerarRelatorioPDF());
         const { binaries } = await waitForHostedSave(page);
         const texto = normalise(pdfText(Buffer.from(Object.values(binaries)[0], 'base64')));
-        expect(texto).toContain('EXECUTIVA Dividida + Alternada 80.0% ADEQUADA');
+        // The row names only the test whose rate makes the index.
+        expect(texto).toContain('EXECUTIVA Alternada 80.0% ADEQUADA');
+        expect(texto).not.toContain('Dividida + Alternada');
         expect(texto).toContain('Rede Executiva (flexibilidade e controle)');
         expect(texto).toContain(`Dividida — — ${rotulo}`);
         expect(texto).toContain('Alternada 80.0% 450ms Normal CONCLUÍDO');
         expect(texto).not.toContain('COMPROMETIDA');
 
         const prompt = ai.posts()[0].json.contents[0].parts[0].text.split('\n');
-        expect(prompt).toContain('Rede Executiva: 80.0% (dividida + alternada)');
+        expect(prompt).toContain('Rede Executiva: 80.0% (alternada)');
         expect(prompt.some((l) => l.startsWith(`3. ATENCAO DIVIDIDA: ${rotulo === 'NÃO APLICADO' ? 'NAO APLICADO' : 'INTERROMPIDO'}`))).toBe(true);
         expect(prompt.some((l) => l.startsWith('ATENCAO: os testes NAO APLICADOS ou INTERROMPIDOS'))).toBe(true);
         expect(prompt).not.toContain('   Desempenho geral: 0.0% | RT medio: 0ms');
