@@ -11,7 +11,8 @@
 //                   "ABANDONADO", ou um registro do próprio fim do teste marcado com
 //                   `interrompido` (gravado depois de uma parada ou de um pulo);
 //                   valem só as contagens brutas, marcadas como interrompidas
-//   'nao_aplicado'  nada foi medido: sem registro, ou a marca "BYPASSADO"
+//   'nao_aplicado'  nada foi medido: sem registro, a marca "BYPASSADO", ou um registro
+//                   marcado `semEstimulos` (deixado nas instruções ou na contagem)
 
 var SITUACAO_APLICADO = 'aplicado';
 var SITUACAO_INTERROMPIDO = 'interrompido';
@@ -36,6 +37,8 @@ function situacaoDoStatus(status) {
 
 function situacaoAplicacao(registro) {
     if (!registro || typeof registro !== 'object') return SITUACAO_NAO_APLICADO;
+    // Deixado nas instruções ou na contagem: nenhum estímulo chegou à tela.
+    if (registro.semEstimulos === true) return SITUACAO_NAO_APLICADO;
     var pelaMarca = situacaoDoStatus(statusDoRegistro(registro));
     if (pelaMarca !== null) return pelaMarca;
     if (registro.interrompido === true) return SITUACAO_INTERROMPIDO;
