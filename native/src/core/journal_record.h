@@ -89,7 +89,8 @@ Fate fate_of(const PutBack& r, bool file_removed);
 AsideReason reason_of(const PutBack& r);
 
 // Removes from the folder `aside` the oldest journals set aside beyond
-// max_journals_aside (rollback_journal.h), never `newest` (the one just set aside there); gives how many went.
+// max_journals_aside (rollback_journal.h), never `newest` (the one just set aside
+// there); gives how many went.
 int keep_aside_bounded(const std::filesystem::path& aside, const std::filesystem::path& newest);
 // Marks the journal at `kept_at` as set aside now: the oldest set aside go first.
 void date_set_aside(const std::filesystem::path& kept_at);

@@ -231,8 +231,8 @@ IoOutcome roll_back_interrupted_write(const std::string& path) {
     int err = read_all_at_start(jfd, bytes);
     if (!err) {
         const std::optional<Entry> e = journal::decode(bytes);
-        // A journal that does not read whole, or of an earlier file that had the same
-        // inode number, says nothing about this one.
+        // A journal that does not read whole says nothing about this file; one of an
+        // earlier file that had the same number is set aside like one whose file was removed.
         const PutBack r = e ? put_back(*e, path) : PutBack{Rollback::done};
         switch (journal::fate_of(r, false)) {
         case Fate::remove: remove_journal(jpath); break;

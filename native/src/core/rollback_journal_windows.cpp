@@ -239,8 +239,8 @@ IoOutcome roll_back_interrupted_write(const std::string& path) {
     if (!id) return {true, {}};
     HANDLE h = open_held(dir + L"\\" + to_wide(journal::name_for(*id)));
     if (h == INVALID_HANDLE_VALUE) return {true, {}};
-    // A journal that does not read whole, or of an earlier file that had the same
-    // number, says nothing about this one.
+    // A journal that does not read whole says nothing about this file; one of an
+    // earlier file that had the same number is set aside like one whose file was removed.
     const std::optional<Entry> e = read_entry(h);
     const PutBack r = e ? put_back(*e, target) : PutBack{Rollback::done};
     const Fate fate = journal::fate_of(r, false);
