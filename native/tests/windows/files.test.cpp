@@ -519,15 +519,12 @@ TEST_F(WindowsInterruptedWrites, ACompletedWriteIsKeptAndItsJournalGoes) {
     struct Case {
         const char* what;
         std::function<void(const std::string& name)> cut;
-        std::function<void(const std::string& name)> after;
-        std::optional<std::string> expected;
+        std::string expected;
     };
     const Case cases[] = {
-        {"the longer text written whole", [&](const std::string& n) { CutShort k(n, longer, longer.size()); },
-         [](const std::string&) {}, longer},
+        {"the longer text written whole", [&](const std::string& n) { CutShort k(n, longer, longer.size()); }, longer},
         {"the shorter text written whole",
-         [&](const std::string& n) { CutShort k(n, shorter, shorter.size(), true); }, [](const std::string&) {},
-         shorter},
+         [&](const std::string& n) { CutShort k(n, shorter, shorter.size(), true); }, shorter},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -538,11 +535,10 @@ TEST_F(WindowsInterruptedWrites, ACompletedWriteIsKeptAndItsJournalGoes) {
         write(name, old_text);
         ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(name).c_str(), nullptr)) << GetLastError();
         c.cut(name);
-        DeleteFileW(to_wide(other).c_str());
-        c.after(name);
         ASSERT_EQ(entries(path_text(journal_folder())), 1u) << c.what;
         roll_back_interrupted_writes();
-        EXPECT_EQ(read(name), c.expected) << c.what;
+        EXPECT_TRUE(read(name) == c.expected) << c.what;
+        EXPECT_TRUE(read(other) == c.expected) << c.what;
         EXPECT_EQ(entries(path_text(journal_folder())), 0u) << c.what;
         EXPECT_FALSE(fs::exists(home_ / "LocalAppData" / "korvan" / "qoa" / "journal-aside")) << c.what;
     }
