@@ -85,6 +85,12 @@ test('a letter no font draws leaves the mark, and its line says so; decorative s
   expect(text.split(MARK).length - 1).toBe(2);   // the one mark and its note
 });
 
+test('a fallback font that cannot be loaded leaves marks and the note, never an empty name', async ({ openPage }) => {
+  const { page } = await openPage({ hostConfig: { aiKey: '' }, missing: ['/libs/fontes/wqy-microhei.js'] });
+  const { text } = await printReport(page, { nome: '王芳 Gonc\u0327alves' });
+  expect(nameLine(text)).toBe(`Nome: ${MARK}${MARK} Gonçalves ${NOTE}`);
+});
+
 test('a report of Latin names loads no fallback font; a CJK name loads only its own', async ({ openPage }) => {
   const { page } = await openPage({ hostConfig: { aiKey: '' } });
   const latin = await printReport(page, { nome: 'José da Conceição Müller', profissao: 'Médica ✅' });

@@ -12,6 +12,8 @@ const FRONTEND = path.join(ROOT, 'frontend');
 const PAGE_LIBS = JSON.parse(fs.readFileSync(path.join(FRONTEND, 'page-libs.json'), 'utf8'));
 const LIB_PATHS = new Set(Object.keys(PAGE_LIBS).map((rel) => `/${rel}`));
 const FONT_SCRIPTS = require('../../../tools/pdf-fonts/pdf-fonts').servedFiles();
+// Files that never change within a run: the browser keeps them without asking.
+const CACHED_PATHS = new Set([...LIB_PATHS, ...FONT_SCRIPTS.keys()]);
 
 const MEDIA_TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -102,7 +104,7 @@ function startFrontendServer() {
     }
     // The libraries and fonts never change within a run: no revalidation for them (a
     // test that takes one away routes its page, which bypasses the cache).
-    const headers = { etag: entry.etag, 'cache-control': LIB_PATHS.has(urlPath) || FONT_SCRIPTS.has(urlPath) ? 'max-age=86400' : 'no-cache' };
+    const headers = { etag: entry.etag, 'cache-control': CACHED_PATHS.has(urlPath) ? 'max-age=86400' : 'no-cache' };
     if (req.headers['if-none-match'] === entry.etag) {
       res.writeHead(304, headers);
       return res.end();
@@ -125,4 +127,4 @@ function startFrontendServer() {
   });
 }
 
-module.exports = { serveFrontend, startFrontendServer, LIB_PATHS, FRONTEND, ROOT };
+module.exports = { serveFrontend, startFrontendServer, LIB_PATHS, CACHED_PATHS, FRONTEND, ROOT };
