@@ -998,7 +998,10 @@ async function gerarRelatorioPDF(opcoes) {
         }
 
         var docDefinition = montarDocumentoRelatorio(resultados, laudoIA, opcoes ? opcoes.historicoExecucoes : null);
+        // As fontes de reserva (só se algum texto pedir) carregam durante o gráfico.
+        var fontes = GlifosPDF.prepararFontes(docDefinition.content);
         var imagem = await gerarGraficoPerformance(testesRealizados, resultados);
+        await fontes;
         inserirGraficoRelatorio(docDefinition, imagem);
 
         if (typeof pdfMake === 'undefined') throw new Error('pdfmake não carregado');
@@ -1048,9 +1051,12 @@ function gerarPDFEmergencia() {
             { table: { headerRows: 1, widths: ['40%', '30%', '30%'], body: corpo }, layout: 'lightHorizontalLines' }
         ]
     };
-    GlifosPDF.limpar(docDefinition.content);
-    pdfMake.createPdf(docDefinition).download(nomeArquivo);
-    console.log('✅ PDF de emergência gerado!');
+    GlifosPDF.prepararFontes(GlifosPDF.limpar(docDefinition.content)).then(function () {
+        pdfMake.createPdf(docDefinition).download(nomeArquivo);
+        console.log('✅ PDF de emergência gerado!');
+    }).catch(function (erro) {
+        console.error('❌ Erro ao gerar PDF de emergência:', erro);
+    });
 }
 
 window.gerarRelatorioPDF = gerarRelatorioPDF;
