@@ -215,17 +215,20 @@ async function _lerHistoricoEstavel(espera) {
         // O relógio da página também conta: um arquivo com data no futuro (o
         // relógio de outra máquina) fica parado depois de QUIETO_MS vistos aqui.
         var paradoHa = estado.existe ? Math.max(Number(estado.mudouHaMs) || 0, agora - vistoDesde) : Infinity;
+        var esperado = agora - espera.inicio;
         if (estado.propria === true || paradoHa >= QUIETO_MS) {
             var lido = await _lerHistoricoDetalhado();
             var depois = await _estadoArquivo(caminho);
-            if (!_mesmoEstado(estado, depois)) continue;  // mudou durante a leitura
-            if (lido.estado !== 'corrompido') return lido;
-            if (danificado && _mesmoEstado(danificado.estado, depois) &&
-                await _textosIguais(danificado.texto, lido.texto)) return lido;
-            danificado = { estado: depois, texto: lido.texto };
-            continue;
+            if (_mesmoEstado(estado, depois)) {
+                if (lido.estado !== 'corrompido') return lido;
+                if (danificado && _mesmoEstado(danificado.estado, depois) &&
+                    await _textosIguais(danificado.texto, lido.texto)) return lido;
+                danificado = { estado: depois, texto: lido.texto };
+            }
+            // Mudou durante a leitura, ou o texto danificado mudou sem que as
+            // datas mudassem: olha-se de novo, dentro do mesmo limite.
+            if (esperado < ESPERA_MAXIMA_MS) continue;
         }
-        var esperado = agora - espera.inicio;
         if (esperado >= ESPERA_MAXIMA_MS) {
             return { estado: 'mudando', lista: [], caminho: caminho,
                 erro: 'o arquivo não parou de mudar (outro programa o está gravando)' };
