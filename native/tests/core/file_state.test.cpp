@@ -20,6 +20,11 @@ protected:
         EXPECT_TRUE(r.ok) << r.text;
         return nlohmann::json::parse(r.text);
     }
+    // What the file is, without how long ago it changed (which grows as time goes).
+    static nlohmann::json what(nlohmann::json j) {
+        j.erase("mudouHaMs");
+        return j;
+    }
 };
 
 TEST_F(FileStates, NoFileIsNoErrorButAnAbsentState) {
@@ -35,7 +40,7 @@ TEST_F(FileStates, TheProgramsOwnLastWriteIsToldApartFromAnyLaterChange) {
     EXPECT_EQ(own["propria"], true);
     EXPECT_GE(own["mudouHaMs"].get<std::int64_t>(), 0);
     EXPECT_LT(own["mudouHaMs"].get<std::int64_t>(), 60'000);  // it was written just now
-    EXPECT_EQ(state(file), own) << "a look changes nothing";
+    EXPECT_EQ(what(state(file)), what(own)) << "a look changes nothing";
 
     struct Change {
         const char* what;
@@ -58,7 +63,7 @@ TEST_F(FileStates, TheProgramsOwnLastWriteIsToldApartFromAnyLaterChange) {
         c.apply(file);
         const nlohmann::json after = state(file);
         EXPECT_EQ(after["propria"], false) << c.what;
-        EXPECT_NE(after, before) << c.what;
+        EXPECT_NE(what(after), what(before)) << c.what;
     }
     // The next own write is the program's again.
     ASSERT_TRUE(salvar_historico_json(file, "[1,2]").ok);
