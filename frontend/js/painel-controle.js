@@ -195,6 +195,12 @@ function _encerrarEspera(espera) {
 // Lê o histórico quando ele está parado. Devolve a leitura (como
 // _lerHistoricoDetalhado) ou, passado o limite da espera, o estado 'mudando'.
 // Um texto danificado só é dado como tal lido igual duas vezes, o arquivo parado.
+//
+// A idade que o lado nativo dá (pelo relógio do sistema) vale só até a página
+// ver o arquivo mudar: daí em diante conta o tempo que ela mesma o viu parado.
+// Assim um arquivo com data no futuro (o relógio de outra máquina) ou datas
+// grossas demais para mostrar cada gravação (um compartilhamento) também é
+// esperado, e nunca lido em ciclo sem pausa.
 async function _lerHistoricoEstavel(espera) {
     // A cópia local só muda inteira.
     if (!_temHostNativo()) return _lerHistoricoDetalhado();
@@ -202,33 +208,47 @@ async function _lerHistoricoEstavel(espera) {
     var caminho = await obterCaminhoHistorico();
     var visto = null;
     var vistoDesde = 0;
+    var viuMudar = false;
     var danificado = null;
+    function mudou(estado) {
+        viuMudar = true;
+        visto = estado;
+        vistoDesde = _relogio();
+    }
     for (;;) {
         var estado = await _estadoArquivo(caminho);
         // Sem o estado (um host antigo, um link recusado), fica a leitura de sempre.
         if (estado.erro) return _lerHistoricoDetalhado();
-        var agora = _relogio();
-        if (!visto || !_mesmoEstado(visto, estado)) {
+        if (!visto) {
             visto = estado;
-            vistoDesde = agora;
+            vistoDesde = _relogio();
+        } else if (!_mesmoEstado(visto, estado)) {
+            mudou(estado);
         }
-        // O relógio da página também conta: um arquivo com data no futuro (o
-        // relógio de outra máquina) fica parado depois de QUIETO_MS vistos aqui.
-        var paradoHa = estado.existe ? Math.max(Number(estado.mudouHaMs) || 0, agora - vistoDesde) : Infinity;
-        var esperado = agora - espera.inicio;
+        var agora = _relogio();
+        var idadeNativa = viuMudar ? 0 : Number(estado.mudouHaMs) || 0;
+        var paradoHa = estado.existe ? Math.max(idadeNativa, agora - vistoDesde) : Infinity;
         if (estado.propria === true || paradoHa >= QUIETO_MS) {
             var lido = await _lerHistoricoDetalhado();
             var depois = await _estadoArquivo(caminho);
-            if (_mesmoEstado(estado, depois)) {
-                if (lido.estado !== 'corrompido') return lido;
-                if (danificado && _mesmoEstado(danificado.estado, depois) &&
-                    await _textosIguais(danificado.texto, lido.texto)) return lido;
+            if (!_mesmoEstado(estado, depois)) {
+                mudou(depois);  // mudou durante a leitura
+            } else if (lido.estado !== 'corrompido') {
+                return lido;
+            } else if (!danificado) {
                 danificado = { estado: depois, texto: lido.texto };
+                continue;  // lido de novo já: só um texto igual o dá por danificado
+            } else if (_mesmoEstado(danificado.estado, depois) && await _textosIguais(danificado.texto, lido.texto)) {
+                return lido;
+            } else {
+                // Outro texto sob as mesmas datas: o arquivo mudou sem que elas mostrassem.
+                danificado = { estado: depois, texto: lido.texto };
+                mudou(depois);
             }
-            // Mudou durante a leitura, ou o texto danificado mudou sem que as
-            // datas mudassem: olha-se de novo, dentro do mesmo limite.
-            if (esperado < ESPERA_MAXIMA_MS) continue;
+            agora = _relogio();
+            paradoHa = 0;
         }
+        var esperado = agora - espera.inicio;
         if (esperado >= ESPERA_MAXIMA_MS) {
             return { estado: 'mudando', lista: [], caminho: caminho,
                 erro: 'o arquivo não parou de mudar (outro programa o está gravando)' };

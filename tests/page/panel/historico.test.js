@@ -395,11 +395,12 @@ test.describe('another program writing the history meanwhile', () => {
   test('a damaged text that changes after every read is set aside only once it stayed as it is through the quiet period', async ({ openPage, page }) => {
     const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: '[{"parte": 1' } } });
     await stubReport(page);
-    await otherWrites(page, ['[{"parte": 12', '[{"parte": 123', '[{"parte": 1234', '[{"parte": 12345', '[{"parte": 123456']);
+    // Three changes, each 3 s of rest before the next look: well inside the 15 s the registration waits.
+    await otherWrites(page, ['[{"parte": 12', '[{"parte": 123', '[{"parte": 1234']);
     await onFakeClock(page, () => register(page, 'Novo'));
     const aside = await asides(page);
     expect(aside).toHaveLength(1);
-    expect(await page.evaluate((p) => window.__stubHost.files[p], aside[0])).toBe('[{"parte": 123456');
+    expect(await page.evaluate((p) => window.__stubHost.files[p], aside[0])).toBe('[{"parte": 1234');
     expect(await names(page)).toEqual(['Novo']);
     expect(dialogs.map((d) => d.message)).toEqual([expect.stringContaining('Um novo histórico foi iniciado.')]);
   });
@@ -562,6 +563,28 @@ test.describe('a history another program is still writing', () => {
     await page.clock.runFor(600);
     expect(await settled(page)).toBe('registrado');
     expect(await names(page)).toEqual(['Deles', 'Novo']);
+  });
+
+  test('a damaged text that changes under unchanged times (a coarse clock on a share) is never set aside: the registration gives up at the bound', async ({ openPage, page }) => {
+    const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: '[{"parte": 1' } } });
+    await stubReport(page);
+    await page.evaluate((p) => {
+      // Each read finds another text of the same length; size and times stay as they were.
+      const invoke = window.__NATIVO__.core.invoke;
+      let n = 1;
+      window.__NATIVO__.core.invoke = async (cmd, args) => {
+        const answer = await invoke(cmd, args);
+        if (cmd === 'ler_arquivo' && args.caminho === p) window.__stubHost.files[p] = `[{"parte": ${++n % 10}`;
+        return answer;
+      };
+    }, HIST_PATH);
+    await pausedClock(page);
+    await startRegistration(page, 'Novo');
+    await page.clock.runFor(16_000);
+    expect(await settled(page)).toBe('registrado');
+    expect(await callsOf(page, 'guardar_copia_historico')).toEqual([]);
+    expect(await callsOf(page, 'salvar_historico_json')).toEqual([]);
+    expect(dialogs.map((d) => d.message)).toEqual([expect.stringContaining('não parou de mudar')]);
   });
 
   test('a damaged file is set aside only once it stayed damaged through the quiet period', async ({ openPage, page }) => {
