@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/file_state.h"
 #include "core/file_version.h"
 #include "core/fs_io.h"
 #include "core/known_folders.h"
@@ -137,7 +138,10 @@ CommandResult salvar_historico_json(const std::string& caminho, const std::strin
     // another program wrote since then would lose that program's record.
     if (versaoLida && file_version(target) != *versaoLida)
         return CommandResult::error(save_prefix + std::string(history_changed_since_read));
-    return write_or_error(target, conteudo, caminho);
+    CommandResult written = write_or_error(target, conteudo, caminho);
+    // What this write left is no other program's change (file_state.h).
+    if (written.ok) remember_own_write(target);
+    return written;
 }
 
 CommandResult guardar_copia_historico(const std::string& caminho, const std::string& conteudo) {
