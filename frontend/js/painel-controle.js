@@ -558,6 +558,7 @@ async function registrarPacienteHistorico() {
     // O registro é tirado agora, do armazenamento como está neste momento;
     // ler, acrescentar e gravar esperam a vez na fila.
     var registro;
+    var marca = marcaDosResultados(store);
     try {
         registro = _montarRegistro(new Date());
     } catch (e) {
@@ -609,6 +610,7 @@ async function registrarPacienteHistorico() {
                     gravado.erro);
                 return;
             }
+            anotarGravacao('historico', marca);
             console.log('📊 Paciente registrado no histórico: ' + registro.nome);
             return;
         }
