@@ -31,7 +31,6 @@ struct UnsavedWrites {
     bool pdf_report = false;
     bool history = false;
     bool any() const { return results_file || pdf_report || history; }
-    bool operator==(const UnsavedWrites&) const = default;
 };
 
 // What a reload would meet: where the battery stands and, between tests, what
