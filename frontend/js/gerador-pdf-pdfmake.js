@@ -874,7 +874,7 @@ function hospedadoRelatorio() {
 // retorno nunca vem, só fica uma rejeição sem tratamento ou um erro solto):
 // esse erro também encerra a operação, e o operador fica sabendo que o PDF não
 // foi salvo.
-function salvarPDFHospedado(pdf, nomeArquivo, nomePaciente) {
+function salvarPDFHospedado(pdf, nomeArquivo, nomePaciente, marca) {
     var descricao = { kind: 'pdf', patient: nomePaciente || '' };
     var fimDaOperacao = null;
     function abrirOperacao() {
@@ -908,7 +908,7 @@ function salvarPDFHospedado(pdf, nomeArquivo, nomePaciente) {
             // (uma nova, se um erro alheio já tinha encerrado a primeira).
             pararDeOuvir();
             if (!fimDaOperacao) abrirOperacao();
-            gravarPDFHospedado(pdf, nomeArquivo, dataUrl).then(encerrarOperacao, encerrarOperacao);
+            gravarPDFHospedado(pdf, nomeArquivo, dataUrl, marca).then(encerrarOperacao, encerrarOperacao);
         });
     } catch (erro) {
         pararDeOuvir();
@@ -918,7 +918,8 @@ function salvarPDFHospedado(pdf, nomeArquivo, nomePaciente) {
 }
 
 // Os passos de gravação, com os dados já prontos; a promessa sempre se cumpre.
-function gravarPDFHospedado(pdf, nomeArquivo, dataUrl) {
+// Uma cópia gravada conta o PDF dos resultados de `marca` como salvo.
+function gravarPDFHospedado(pdf, nomeArquivo, dataUrl, marca) {
     var host = window.__NATIVO__;
     var caminhoBackup = null;
     var caminhoEscolhido = null;
@@ -949,6 +950,7 @@ function gravarPDFHospedado(pdf, nomeArquivo, dataUrl) {
             var salvo = '';
             if (caminhoBackup) salvo += '\nBackup: ' + caminhoBackup;
             if (caminhoEscolhido) salvo += '\nSalvar Como: ' + caminhoEscolhido;
+            if (salvo) anotarGravacao('pdf', marca);
             if (!falhas.length) {
                 alert('PDF salvo!\n' + salvo);
                 return;
@@ -1000,6 +1002,7 @@ async function gerarRelatorioPDF(opcoes) {
         var docDefinition = montarDocumentoRelatorio(resultados, laudoIA, opcoes ? opcoes.historicoExecucoes : null);
         // As fontes de reserva (só se algum texto pedir) carregam durante o gráfico.
         var fontes = GlifosPDF.prepararFontes(docDefinition.content);
+        var marca = marcaDosResultados(resultados);
         var imagem = await gerarGraficoPerformance(testesRealizados, resultados);
         await fontes;
         inserirGraficoRelatorio(docDefinition, imagem);
@@ -1007,7 +1010,7 @@ async function gerarRelatorioPDF(opcoes) {
         if (typeof pdfMake === 'undefined') throw new Error('pdfmake não carregado');
         var pdf = pdfMake.createPdf(docDefinition);
         if (hospedadoRelatorio()) {
-            salvarPDFHospedado(pdf, nomeArquivo, paciente.nome);
+            salvarPDFHospedado(pdf, nomeArquivo, paciente.nome, marca);
         } else {
             pdf.download(nomeArquivo);
         }

@@ -682,6 +682,7 @@ async function registrarPacienteHistorico() {
     // O registro é tirado agora, do armazenamento como está neste momento;
     // ler, acrescentar e gravar esperam a vez na fila.
     var registro;
+    var marca = marcaDosResultados(store);
     try {
         registro = _montarRegistro(new Date());
     } catch (e) {
@@ -692,7 +693,7 @@ async function registrarPacienteHistorico() {
     await _emFilaHistorico(async function () {
         var espera = _novaEspera();
         try {
-            await _registrar(registro, espera);
+            await _registrar(registro, marca, espera);
         } finally {
             _encerrarEspera(espera);
         }
@@ -700,7 +701,7 @@ async function registrarPacienteHistorico() {
 }
 
 // Lê o histórico parado, acrescenta o registro e grava só sobre o que foi lido.
-async function _registrar(registro, espera) {
+async function _registrar(registro, marca, espera) {
     for (var tentativa = 1; ; tentativa++) {
         var lido = await _lerHistoricoEstavel(espera);
         var hist;
@@ -751,6 +752,7 @@ async function _registrar(registro, espera) {
                 gravado.erro);
             return;
         }
+        anotarGravacao('historico', marca);
         console.log('📊 Paciente registrado no histórico: ' + registro.nome);
         return;
     }
