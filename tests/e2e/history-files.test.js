@@ -100,6 +100,14 @@ function entries(n, name = (i) => `Paciente ${i}`) {
   }));
 }
 const historyText = (list) => JSON.stringify(list, null, 2);
+// The history file in the application's history folder, made to hold `text`.
+function writeHistory(app, text) {
+  const folder = `${app.documents}QOA`;
+  const file = path.join(folder, 'qoa_historico.json');
+  fs.mkdirSync(folder);
+  fs.writeFileSync(file, text);
+  return file;
+}
 const namesIn = (file) => {
   try { return JSON.parse(fs.readFileSync(file, 'utf8')).map((e) => e.nome); } catch (e) { return null; }
 };
@@ -162,10 +170,7 @@ test('a history another program writes in place in two halves loses no entry', a
 
 test('a registration racing another program\'s write of the history keeps both entries', async ({ launchApp }) => {
   const app = await launchApp({ settings });
-  const folder = `${app.documents}QOA`;
-  const file = path.join(folder, 'qoa_historico.json');
-  fs.mkdirSync(folder);
-  fs.writeFileSync(file, historyText(entries(3)));
+  const file = writeHistory(app, historyText(entries(3)));
   const { page } = app;
   await app.answerBoxes({ save: null });
   await fillPatientForm(page, { nome: 'Maria Teste', dataNascimento: '1990-05-15' });
@@ -276,10 +281,7 @@ test.describe('another program still writing the history', () => {
   for (const [what, truncate] of [['cut first', true], ['over the old text, entries of equal length', false]]) {
     test(`a writer stalled 2.5 s after the first half (${what}) keeps every entry of both programs`, async ({ launchApp }) => {
       const app = await launchApp({ settings });
-      const folder = `${app.documents}QOA`;
-      const file = path.join(folder, 'qoa_historico.json');
-      fs.mkdirSync(folder);
-      fs.writeFileSync(file, historyText(before));
+      const file = writeHistory(app, historyText(before));
       if (!truncate) expect(JSON.parse(theirs.slice(0, split) + historyText(before).slice(split))).toHaveLength(200);
       const got = await registerWhileWriting(app, file, { text: theirs, split, truncate, plan: 'stalled', pauseMs: 2500 });
       expect(got.names).toHaveLength(202);
@@ -291,10 +293,7 @@ test.describe('another program still writing the history', () => {
 
   test('a writer rewriting the file in two halves 50 ms apart, over and over, then stopping: no new history, every entry', async ({ launchApp }) => {
     const app = await launchApp({ settings });
-    const folder = `${app.documents}QOA`;
-    const file = path.join(folder, 'qoa_historico.json');
-    fs.mkdirSync(folder);
-    fs.writeFileSync(file, historyText(before));
+    const file = writeHistory(app, historyText(before));
     const got = await registerWhileWriting(app, file,
       { text: theirs, split: theirs.length >> 1, truncate: true, plan: 'loop', gapMs: 50, loopMs: 6000 });
     expect([...got.names].sort()).toEqual(everyEntry);

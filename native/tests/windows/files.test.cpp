@@ -385,6 +385,19 @@ protected:
         TempHome::TearDown();
     }
     fs::path journal_folder() const { return home_ / "LocalAppData" / "korvan" / "qoa" / "journal"; }
+    // The history holding `text` in a folder of its own for case `n` (Documents\caso<n>),
+    // with a second name (a hard link), outro.json, beside it: `name` and `other`.
+    ::testing::AssertionResult history_with_second_name(int n, const std::string& text, std::string& name,
+                                                        std::string& other) {
+        const std::string folder = path("Documents/caso" + std::to_string(n));
+        name = folder + "\\qoa_historico.json";
+        other = folder + "\\outro.json";
+        fs::create_directories(u8_path(folder));
+        write(name, text);
+        if (!CreateHardLinkW(to_wide(other).c_str(), to_wide(name).c_str(), nullptr))
+            return ::testing::AssertionFailure() << "no second name for " << name << ": " << GetLastError();
+        return ::testing::AssertionSuccess();
+    }
 
 private:
     static void set_local(const std::wstring& v) {
@@ -528,12 +541,8 @@ TEST_F(WindowsInterruptedWrites, ACompletedWriteIsKeptAndItsJournalGoes) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        const std::string folder = path("Documents/caso" + std::to_string(++n));
-        const std::string name = folder + "\\qoa_historico.json";
-        const std::string other = folder + "\\outro.json";
-        fs::create_directories(u8_path(folder));
-        write(name, old_text);
-        ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(name).c_str(), nullptr)) << GetLastError();
+        std::string name, other;
+        ASSERT_TRUE(history_with_second_name(++n, old_text, name, other)) << c.what;
         c.cut(name);
         ASSERT_EQ(entries(path_text(journal_folder())), 1u) << c.what;
         roll_back_interrupted_writes();
@@ -566,12 +575,8 @@ TEST_F(WindowsInterruptedWrites, AJournalWhoseFirstNameWasReplacedOrRemovedIsSet
     int n = 0;
     for (const auto& c : cases) {
         told.clear();
-        const std::string folder = path("Documents/caso" + std::to_string(++n));
-        const std::string name = folder + "\\qoa_historico.json";
-        const std::string other = folder + "\\outro.json";
-        fs::create_directories(u8_path(folder));
-        write(name, old_text);
-        ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(name).c_str(), nullptr)) << GetLastError();
+        std::string name, other;
+        ASSERT_TRUE(history_with_second_name(++n, old_text, name, other)) << c.what;
         { CutShort killed(name, longer); }
         const std::optional<std::string> cut = read(other);
         c.after(name);

@@ -5,6 +5,7 @@
 // the named key handlers of four tests called straight with a key event.
 const { test, expect } = require('../support/fixtures');
 const { abrirTeste, relogio } = require('../tests-a/apoio');
+const { ateOEstimulo } = require('./ate-o-estimulo');
 
 // Animation frames given by hand: __quadro() runs the pending callbacks with the clock's time.
 const QUADROS_A_MAO = () => {
@@ -17,7 +18,7 @@ const QUADROS_A_MAO = () => {
   };
 };
 
-// Each test: how to reach its first target (the time of the change, from the origin of
+// Each test: the target it is brought to (ate-o-estimulo.js: its onset, from the origin of
 // `rel`, and the key that answers it), what its answers leave behind once counted, and
 // how its presses are taken.
 // dividida's handler takes both keys, so both of its rows count every answer.
@@ -32,14 +33,7 @@ const manipuladorDividida = {
 
 const TESTES = {
   concentrada: {
-    tela: 'testeConcentrada',
-    async ate(page, rel) {
-      await page.click('#startConcentrada');
-      await page.keyboard.press('Space');
-      rel.marcar();
-      const alvo = await page.evaluate(() => trialsConc[0].target);
-      return { onset: 500, tecla: { left: 'ArrowLeft', right: 'ArrowRight', top: 'ArrowUp', bottom: 'ArrowDown' }[alvo] };
-    },
+    ...ateOEstimulo('concentrada'),
     // the trial is written down when its window closes
     async fechar(page, rel, onset) { await rel.ate(Math.max(rel.agora, onset + 1500)); },
     estado: () => ({
@@ -49,64 +43,28 @@ const TESTES = {
     visual: true, repassa: true,
   },
   seletiva: {
-    tela: 'testeSeletiva',
-    async ate(page, rel) {
-      await page.evaluate(() => { animais = ['leao']; });
-      await page.click('#startSeletiva');
-      await page.locator('#instrucoesSeletiva button').click();
-      rel.marcar();
-      // every animal is a lion: the first at 8 s is left unanswered, the second is the target
-      return { onset: 9000, tecla: ' ' };
-    },
+    // every animal is a lion: the first at 8 s is left unanswered, the second is the target
+    ...ateOEstimulo('seletiva', { leao: 1 }),
     estado: () => ({ acertos: acertosSeletiva, erros: errosSeletiva, tempos: temposReacaoSeletiva }),
     visual: true, repassa: true,
     manipulador: 'checkResponse', alheias: [{ key: 'a', code: 'KeyA' }, { key: 'Enter', code: 'Enter' }],
     contagens: () => ({ acertos: acertosSeletiva, erros: errosSeletiva, tempos: temposReacaoSeletiva, marcado: respondeuAnimalAnterior }),
   },
   dividida: {
-    tela: 'testeDividida',
-    async ate(page, rel) {
-      await page.click('#iniciarDividida');
-      await rel.ate(150);
-      await page.click('#iniciarTesteDivididaAposInstrucoes');
-      rel.marcar();
-      await rel.ate(5500);
-      rel.marcar();
-      const i = await page.evaluate(() => sequenciaEstimulosDividida.findIndex((s) => s.figura === 'triangulo'));
-      return { onset: i * 2000, tecla: ' ' };
-    },
+    ...ateOEstimulo('dividida', { alvo: 'triangulo' }),
     estado: () => ({ acertos: acertosVisuaisDividida, erros: errosVisuaisDividida, tempos: temposReacaoVisuaisDividida }),
     visual: true, repassa: true,
     ...manipuladorDividida,
   },
   'dividida (tom)': {
-    tela: 'testeDividida',
-    async ate(page, rel) {
-      await page.click('#iniciarDividida');
-      await rel.ate(150);
-      await page.click('#iniciarTesteDivididaAposInstrucoes');
-      rel.marcar();
-      await rel.ate(5500);
-      rel.marcar();
-      const i = await page.evaluate(() => sequenciaEstimulosDividida.findIndex((s) => s.som === 400));
-      return { onset: i * 2000, tecla: 'Enter' };
-    },
+    ...ateOEstimulo('dividida', { alvo: 'tom' }),
     estado: () => ({ acertos: acertosAuditivosDividida, erros: errosAuditivosDividida, tempos: temposReacaoAuditivosDividida }),
     // the tone counts from its start, whatever the frames do
     visual: false, repassa: true,
     ...manipuladorDividida,
   },
   alternada: {
-    tela: 'paginaTesteAlternado',
-    async ate(page, rel) {
-      await page.click('#iniciarAlternado');
-      await page.getByRole('button', { name: 'ENTENDI - INICIAR' }).click();
-      rel.marcar();
-      await rel.ate(6500);
-      rel.marcar();
-      const p = await page.evaluate(() => sequenciaTeste.findIndex((t) => t !== 'none'));
-      return { onset: p * 1000, tecla: ' ' };
-    },
+    ...ateOEstimulo('alternada'),
     estado: () => ({ acertos: totalAcertos, erros: totalErros, tempos: temposReacaoAlternada }),
     // counts from its pair tick; a press it takes reaches no other listener
     visual: false, repassa: false,
@@ -114,29 +72,7 @@ const TESTES = {
     contagens: () => ({ acertos: totalAcertos, erros: totalErros, tempos: temposReacaoAlternada, marcado: !aguardandoResposta }),
   },
   sustentada: {
-    tela: 'testeSustentada',
-    async ate(page, rel) {
-      // whole-ms intervals, so that the onset is known to the millisecond
-      await page.evaluate(() => {
-        const original = gerarSequenciaEstimulosSustentada;
-        window.gerarSequenciaEstimulosSustentada = () => {
-          original();
-          intervalosAleatoriosSustentada = intervalosAleatoriosSustentada.map(Math.round);
-          return sequenciaEstimulosSustentada;
-        };
-      });
-      await page.click('#iniciarSustentada');
-      await rel.ate(1000);
-      await page.getByRole('button', { name: 'ENTENDI - INICIAR' }).click();
-      rel.marcar();
-      await rel.ate(5000);
-      rel.marcar();
-      const onset = await page.evaluate(() => {
-        const i = sequenciaEstimulosSustentada.indexOf('alvo', 1);
-        return intervalosAleatoriosSustentada.slice(0, i).reduce((a, b) => a + b, 0);
-      });
-      return { onset, tecla: ' ' };
-    },
+    ...ateOEstimulo('sustentada'),
     estado: () => ({ acertos, erros: respostasImpulsivas + respostasOpositorias, tempos: temposReacaoSustentada }),
     visual: true, repassa: true,
     manipulador: 'processarRespostaSustentada', alheias: [{ key: 'a', code: 'KeyA' }, { key: 'Enter', code: 'Enter' }],
