@@ -5,9 +5,10 @@
 // version it read, reading again and retrying (a few times) when told the file
 // changed since. At the end it counts the entries of each side that the file lost.
 //
-//   build/qoa_history_race [REGISTRATIONS] [FOLDER]
-// (default 2000 registrations, in a fresh folder under the system's temporary one;
-// FOLDER puts it on another disk). Prints one line of figures; the goal is 0 entries
+//   build/qoa_history_race [REGISTRATIONS] [PAUSE_US] [FOLDER]
+// (default 2000 registrations; the other program pauses PAUSE_US microseconds between
+// its writes, default 2000; in a fresh folder under the system's temporary one, or
+// under FOLDER for another disk). Prints one line of figures; the goal is 0 entries
 // of the other program lost.
 #include <fcntl.h>
 #include <signal.h>
@@ -43,25 +44,32 @@ nlohmann::json entries_of(const std::string& text) {
     return j.is_array() ? j : nlohmann::json::array();
 }
 
-nlohmann::json entry(const char* side, int n) {
-    return {{"id", std::string(side) + "-" + std::to_string(n)}, {"nome", std::string("Paciente ") + side},
-            {"observacao", std::string(80, 'x')}};
+// `text` with one entry more at its end, as the page's registration leaves it (the
+// text is worked on as text: the race, not the parsing, is measured here).
+std::string appended(const std::string& text, const char* side, int n) {
+    const std::string entry = "  {\"id\": \"" + std::string(side) + "-" + std::to_string(n) +
+                              "\", \"nome\": \"Paciente " + side + "\", \"observacao\": \"" +
+                              std::string(80, 'x') + "\"}";
+    const std::size_t end = text.rfind(']');
+    if (end == std::string::npos) return "[\n" + entry + "\n]";
+    std::string head = text.substr(0, end);
+    while (!head.empty() && (head.back() == '\n' || head.back() == ' ')) head.pop_back();
+    return head + (head == "[" ? "\n" : ",\n") + entry + "\n]";
 }
 
 // The other program: appends until told to stop, then says how many it wrote.
-[[noreturn]] void other_program(const std::string& file, int report) {
+[[noreturn]] void other_program(const std::string& file, useconds_t pause, int report) {
     static volatile sig_atomic_t stop = 0;
     signal(SIGTERM, [](int) { stop = 1; });
     const std::string tmp = file + ".outro";
     int n = 0;
     while (!stop) {
-        nlohmann::json all = entries_of(slurp(file));
-        all.push_back(entry("outro", n));
         {
             std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out << all.dump(2);
+            out << appended(slurp(file), "outro", n);
         }
         if (std::rename(tmp.c_str(), file.c_str()) == 0) ++n;
+        ::usleep(pause);
     }
     const std::string said = std::to_string(n);
     (void)!::write(report, said.data(), said.size());
@@ -72,7 +80,8 @@ nlohmann::json entry(const char* side, int n) {
 
 int main(int argc, char** argv) {
     const int registrations = argc > 1 ? std::atoi(argv[1]) : 2000;
-    std::string base = argc > 2 ? argv[2] : fs::temp_directory_path().string();
+    const useconds_t pause = argc > 2 ? static_cast<useconds_t>(std::atoi(argv[2])) : 2000;
+    std::string base = argc > 3 ? argv[3] : fs::temp_directory_path().string();
     std::string folder = base + "/qoa-race-XXXXXX";
     if (!::mkdtemp(folder.data())) return 2;
     const std::string file = folder + "/qoa_historico.json";
@@ -83,7 +92,7 @@ int main(int argc, char** argv) {
     const pid_t other = ::fork();
     if (other == 0) {
         ::close(pipe_fds[0]);
-        other_program(file, pipe_fds[1]);
+        other_program(file, pause, pipe_fds[1]);
     }
     ::close(pipe_fds[1]);
 
@@ -93,9 +102,7 @@ int main(int argc, char** argv) {
         for (int attempt = 0; attempt < 5 && !done; ++attempt) {
             const CommandResult read = ler_arquivo(file);
             if (!read.ok) continue;
-            nlohmann::json all = entries_of(read.text);
-            all.push_back(entry("nosso", i));
-            const nlohmann::json args = {{"caminho", file}, {"conteudo", all.dump(2)},
+            const nlohmann::json args = {{"caminho", file}, {"conteudo", appended(read.text, "nosso", i)},
                                          {"versaoLida", text_fingerprint(read.text)}};
             const InvokeResult r = invoke_dispatcher("salvar_historico_json", args.dump(), {});
             if (r.ok) done = true;

@@ -174,6 +174,7 @@ FoundFile found_in(int fd) {
 struct Compared {
     IoOutcome verdict;
     bool absent = false;  // no file at the name: the write must not go over one made since
+    std::optional<struct stat> file;  // the file compared, when one was
 };
 
 // Reads the file at `name` in `dir` and asks `check`; an ok verdict holds only while
@@ -182,27 +183,51 @@ Compared compare_with_check(int dir, const std::string& name, const CommitCheck&
     for (int read = 0; read < fs_detail::commit_reads; ++read) {
         OwnedFd fd(::openat(dir, name.c_str(), probe_flags | O_NOFOLLOW));
         if (!fd) {
-            if (errno == ENOENT) return {check(FoundFile{}), true};
-            return {check(FoundFile{true, std::nullopt}), false};  // a link, a file it may not read
+            if (errno == ENOENT) return {check(FoundFile{}), true, std::nullopt};
+            return {check(FoundFile{true, std::nullopt}), false, std::nullopt};  // a link, a file it may not read
         }
         struct stat before {};
-        if (::fstat(fd.get(), &before) != 0) return {check(FoundFile{true, std::nullopt}), false};
-        Compared c{check(found_in(fd.get())), false};
+        if (::fstat(fd.get(), &before) != 0) return {check(FoundFile{true, std::nullopt}), false, std::nullopt};
+        Compared c{check(found_in(fd.get())), false, before};
         if (!c.verdict.ok) return c;
         struct stat now {};
         if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(before, now)) return c;
     }
     // Still changing after every read: no text of it can be had.
-    return {check(FoundFile{true, std::nullopt}), false};
+    return {check(FoundFile{true, std::nullopt}), false, std::nullopt};
 }
 
-// Renames the temporary file over the target; over none where none was found.
-int commit_rename(int dir, const std::string& tmp, const std::string& name, bool absent) {
-    if (absent) {
-        if (::renameat2(dir, tmp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (errno != EINVAL && errno != ENOSYS) return errno;  // EEXIST: made meanwhile
+// A file system that cannot exchange or keep a name: the plain rename is all there is.
+bool unsupported(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP; }
+
+// Puts the temporary file at the name: over none where none was found, and where
+// a file was compared, exchanged with what stands there in one step, which must
+// then be the file compared (the same file, as long as it was); otherwise another
+// program replaced it in between, and the exchange is undone so that its file stays.
+// Gives 0, EAGAIN when the name is to be compared again, or the errno.
+int commit_rename(int dir, const std::string& tmp, const std::string& name, const Compared& c) {
+    const char* from = tmp.c_str();
+    const char* to = name.c_str();
+    if (c.absent) {
+        if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+        if (errno == EEXIST) return EAGAIN;  // made meanwhile
+        if (!unsupported(errno)) return errno;
+    } else if (c.file) {
+        if (::renameat2(dir, from, dir, to, RENAME_EXCHANGE) == 0) {
+            struct stat displaced {};
+            const struct stat& was = *c.file;
+            if (::fstatat(dir, from, &displaced, AT_SYMLINK_NOFOLLOW) == 0 && displaced.st_dev == was.st_dev &&
+                displaced.st_ino == was.st_ino && displaced.st_size == was.st_size &&
+                displaced.st_mtim.tv_sec == was.st_mtim.tv_sec && displaced.st_mtim.tv_nsec == was.st_mtim.tv_nsec) {
+                ::unlinkat(dir, from, 0);
+                return 0;
+            }
+            if (::renameat2(dir, from, dir, to, RENAME_EXCHANGE) != 0) return errno;
+            return EAGAIN;
+        }
+        if (!unsupported(errno)) return errno;
     }
-    return ::renameat(dir, tmp.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
+    return ::renameat(dir, from, dir, to) == 0 ? 0 : errno;
 }
 
 // What the write goes into: the folder the walk checked and the file's name in it.
@@ -310,22 +335,32 @@ IoOutcome write_in_place(const Target& at, std::string_view data, const CommitCh
 // Gives the new file the extended attributes of the one it replaces, its access
 // control list among them (system.posix_acl_access). False when one of them cannot
 // be copied: the file is then written in place, which keeps them all.
-bool copy_attributes(const std::string& from, int to_fd) {
-    ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
+bool copy_attributes(int dir, const std::string& file, int to_fd) {
+    // Read from the file itself where it opens for reading, otherwise (a file the
+    // writer may write but not read) through its folder's handle.
+    const OwnedFd from(::openat(dir, file.c_str(), probe_flags | O_NOFOLLOW));
+    const std::string by_name = path_in_folder(dir, file);
+    const auto list = [&](char* out, std::size_t size) {
+        return from ? ::flistxattr(from.get(), out, size) : ::llistxattr(by_name.c_str(), out, size);
+    };
+    const auto get = [&](const char* name, void* out, std::size_t size) {
+        return from ? ::fgetxattr(from.get(), name, out, size) : ::lgetxattr(by_name.c_str(), name, out, size);
+    };
+    ssize_t size = list(nullptr, 0);
     if (size < 0) return errno == ENOTSUP;  // a system without them has none to lose
     if (size == 0) return true;
     std::string names(static_cast<std::size_t>(size), '\0');
-    size = ::llistxattr(from.c_str(), names.data(), names.size());
+    size = list(names.data(), names.size());
     if (size < 0) return false;
     names.resize(static_cast<std::size_t>(size));
     for (std::size_t at = 0; at < names.size();) {
         const std::string name = names.c_str() + at;
         at += name.size() + 1;
         if (name.empty()) continue;
-        ssize_t n = ::lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
+        ssize_t n = get(name.c_str(), nullptr, 0);
         if (n < 0) return false;
         std::string value(static_cast<std::size_t>(n), '\0');
-        n = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size());
+        n = get(name.c_str(), value.data(), value.size());
         if (n < 0) return false;
         value.resize(static_cast<std::size_t>(n));
         if (::fsetxattr(to_fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
@@ -468,7 +503,7 @@ IoOutcome write_file(const std::string& path_in, std::string_view data, const Co
     (void)::fchmod(fd, mode);
     // The access list and the other attributes after the mode, which would otherwise
     // rewrite the list's mask.
-    if (exists && !copy_attributes(path_in_folder(dir, name), fd)) {
+    if (exists && !copy_attributes(dir, name, fd)) {
         discard();
         return write_in_place(at, data, check);
     }
@@ -481,17 +516,17 @@ IoOutcome write_file(const std::string& path_in, std::string_view data, const Co
     fs_detail::write_prepared(path);
     // Compared last, then renamed at once: what was checked is what is replaced.
     for (int attempt = 0;; ++attempt) {
-        Compared c = check ? compare_with_check(dir, name, check) : Compared{{true, {}}, false};
+        Compared c = check ? compare_with_check(dir, name, check) : Compared{{true, {}}, false, std::nullopt};
         if (!c.verdict.ok) {
             remove_temp();
             return c.verdict;
         }
-        const int err = commit_rename(dir, tmp, name, c.absent);
+        const int err = commit_rename(dir, tmp, name, c);
         if (err == 0) break;
-        // A file made at the name since it was found missing: compared again.
-        if (err == EEXIST && attempt + 1 < fs_detail::commit_reads) continue;
+        // Another program's file came at the name meanwhile: compared again.
+        if (err == EAGAIN && attempt + 1 < fs_detail::commit_reads) continue;
         remove_temp();
-        return fail(err);
+        return err == EAGAIN ? check(FoundFile{true, std::nullopt}) : fail(err);
     }
     release();
     // Make the rename itself durable.
