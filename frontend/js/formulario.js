@@ -88,29 +88,20 @@ function esconderIdade() {
     if (linha) linha.style.display = 'none';
 }
 
-function calcularIdade(dataNascimento) {
-    var texto = dataNascimento;
-    if (texto === undefined || texto === null || texto === '') {
-        var campo = document.getElementById('dataNascimento');
-        texto = campo ? campo.value : '';
-    }
-    if (!texto) {
-        esconderIdade();
-        return null;
-    }
-
+// Anos, meses e dias de uma data de nascimento "YYYY-MM-DD" no dia `dia`
+// ({ ano, mes, dia }); null quando a data é ilegível ou posterior a esse dia.
+// Não mexe no formulário: também serve a quem lê a idade de um registro guardado.
+function idadeNoDia(texto, dia) {
     var nascimento = lerDataNascimentoTexto(texto);
-    var hoje = new Date();
-    var anoHoje = hoje.getFullYear();
-    var mesHoje = hoje.getMonth() + 1;
-    var diaHoje = hoje.getDate();
+    var anoHoje = dia.ano;
+    var mesHoje = dia.mes;
+    var diaHoje = dia.dia;
 
     // Data ilegível ou no futuro: não há idade para contar.
     if (!nascimento ||
         nascimento.ano > anoHoje ||
         (nascimento.ano === anoHoje && (nascimento.mes > mesHoje ||
             (nascimento.mes === mesHoje && nascimento.dia > diaHoje)))) {
-        esconderIdade();
         return null;
     }
 
@@ -131,13 +122,33 @@ function calcularIdade(dataNascimento) {
         years -= 1;
         months += 12;
     }
+    return { years: years, months: months, days: days };
+}
+
+function calcularIdade(dataNascimento) {
+    var texto = dataNascimento;
+    if (texto === undefined || texto === null || texto === '') {
+        var campo = document.getElementById('dataNascimento');
+        texto = campo ? campo.value : '';
+    }
+    if (!texto) {
+        esconderIdade();
+        return null;
+    }
+
+    var hoje = new Date();
+    var idade = idadeNoDia(texto, { ano: hoje.getFullYear(), mes: hoje.getMonth() + 1, dia: hoje.getDate() });
+    if (!idade) {
+        esconderIdade();
+        return null;
+    }
 
     var linha = document.getElementById('idadeDisplay');
     if (linha) {
-        linha.textContent = 'Idade: ' + years + ' anos, ' + months + ' meses e ' + days + ' dias';
+        linha.textContent = 'Idade: ' + idade.years + ' anos, ' + idade.months + ' meses e ' + idade.days + ' dias';
         linha.style.display = 'block';
     }
-    return { years: years, months: months, days: days };
+    return idade;
 }
 
 function atualizarId() {

@@ -103,10 +103,6 @@ window.capturarDadosPaciente = capturarDadosPaciente;
 // ===== Relatório em PDF =====
 
 var ORDEM_TESTES_RELATORIO = ['concentrada', 'seletiva', 'dividida', 'alternada', 'sustentada'];
-var NOMES_TESTES_RELATORIO = {
-    concentrada: 'Concentrada', seletiva: 'Seletiva', dividida: 'Dividida',
-    alternada: 'Alternada', sustentada: 'Sustentada'
-};
 var TITULOS_TESTES_RELATORIO = {
     concentrada: 'ATENÇÃO CONCENTRADA', seletiva: 'ATENÇÃO SELETIVA', dividida: 'ATENÇÃO DIVIDIDA',
     alternada: 'ATENÇÃO ALTERNADA', sustentada: 'ATENÇÃO SUSTENTADA'
@@ -200,7 +196,7 @@ function informadoRelatorio(valor) {
 }
 
 function nomeTesteRelatorio(chave) {
-    return Object.prototype.hasOwnProperty.call(NOMES_TESTES_RELATORIO, chave) ? NOMES_TESTES_RELATORIO[chave] : String(chave);
+    return Object.prototype.hasOwnProperty.call(NOMES_TESTES, chave) ? NOMES_TESTES[chave] : String(chave);
 }
 
 function testesRealizadosRelatorio(resultados) {
@@ -263,8 +259,9 @@ function classificarTaxaRelatorio(taxa) {
 }
 
 function corStatusRelatorio(status) {
-    if (status === 'BYPASSADO') return '#ff9800';
-    if (status === 'PARADO' || status === 'ABANDONADO' || status === ROTULO_INTERROMPIDO) return '#f44336';
+    var situacao = status === ROTULO_INTERROMPIDO ? SITUACAO_INTERROMPIDO : situacaoDoStatus(status);
+    if (situacao === SITUACAO_NAO_APLICADO) return '#ff9800';
+    if (situacao === SITUACAO_INTERROMPIDO) return '#f44336';
     return '#2e7d32';
 }
 
@@ -278,31 +275,31 @@ function statusImpressoRelatorio(r) {
 var COR_NAO_APLICADO_RELATORIO = '#999999';
 var COR_INTERROMPIDO_RELATORIO = '#f44336';
 
-// Índice de uma rede atencional, no PDF e no pedido à IA: média das taxas dos
-// testes da rede que foram aplicados (taxa ausente conta 0); null sem nenhum.
-function indiceRedeAtencional(resultados, chaves) {
-    return indiceRedeAplicada(resultados, chaves, function (r) { return numeroRelatorio(r.taxaAcerto); });
+// Uma rede atencional, no PDF e no pedido à IA: os testes da rede que foram aplicados e a
+// média das taxas deles (taxa ausente conta 0); índice null sem nenhum.
+function redeAtencionalRelatorio(resultados, chaves) {
+    return redeAplicada(resultados, chaves, function (r) { return numeroRelatorio(r.taxaAcerto); });
 }
 
-var CHAVES_REDE_ORIENTACAO = ['concentrada', 'seletiva'];
-var CHAVES_REDE_EXECUTIVA = ['dividida', 'alternada'];
-var CHAVES_REDE_VIGILANCIA = ['sustentada'];
-
+// A linha de cada rede nomeia só os testes cujas taxas fazem o seu índice: a executiva
+// só com a alternada aplicada diz "Alternada", não "Dividida + Alternada".
 function calcularRedesRelatorio(resultados) {
-    function indice(chaves) { return indiceRedeAtencional(resultados, chaves); }
+    function rede(chaves, campos) {
+        var r = redeAtencionalRelatorio(resultados, chaves);
+        campos.indice = r.indice;
+        campos.testes = r.chaves.map(nomeTesteRelatorio).join(' + ');
+        return campos;
+    }
     return [
-        { rede: 'ORIENTACAO', testes: 'Concentrada + Seletiva', correlato: 'Parietal posterior, Colliculo superior',
+        rede(CHAVES_REDE_ORIENTACAO, { rede: 'ORIENTACAO', correlato: 'Parietal posterior, Colliculo superior',
           forte: 'Rede de Orientacao (foco e selecao)',
-          fraca: 'Rede de Orientacao (dificuldade em direcionar e manter foco)',
-          indice: indice(CHAVES_REDE_ORIENTACAO) },
-        { rede: 'EXECUTIVA', testes: 'Dividida + Alternada', correlato: 'Cortex pre-frontal, Cingulado anterior',
+          fraca: 'Rede de Orientacao (dificuldade em direcionar e manter foco)' }),
+        rede(CHAVES_REDE_EXECUTIVA, { rede: 'EXECUTIVA', correlato: 'Cortex pre-frontal, Cingulado anterior',
           forte: 'Rede Executiva (flexibilidade e controle)',
-          fraca: 'Rede Executiva (dificuldade em alternar e dividir atencao)',
-          indice: indice(CHAVES_REDE_EXECUTIVA) },
-        { rede: 'VIGILANCIA', testes: 'Sustentada', correlato: 'Locus coeruleus, Hemisferio direito',
+          fraca: 'Rede Executiva (dificuldade em alternar e dividir atencao)' }),
+        rede(CHAVES_REDE_VIGILANCIA, { rede: 'VIGILANCIA', correlato: 'Locus coeruleus, Hemisferio direito',
           forte: 'Rede de Vigilancia (sustentacao ao longo do tempo)',
-          fraca: 'Rede de Vigilancia (fadiga e queda de desempenho ao longo do tempo)',
-          indice: indice(CHAVES_REDE_VIGILANCIA) }
+          fraca: 'Rede de Vigilancia (fadiga e queda de desempenho ao longo do tempo)' })
     ];
 }
 
@@ -319,44 +316,12 @@ function corRedeRelatorio(indice) {
     return '#dc3545';
 }
 
-// As contagens brutas que um teste interrompido mostra, linha a linha: [rótulo, campo, unidade].
-// Só os campos que o registro traz; nada de taxa, tempo médio ou índice derivado.
-// A sustentada não mostra omissões nem total de alvos: o fim dela os conta sobre todos os
-// alvos planejados, inclusive os que não chegaram a aparecer.
-var CONTAGENS_INTERROMPIDO_RELATORIO = {
-    concentrada: [[['Acertos', 'acertos'], ['Erros', 'erros'], ['Omissões', 'omissoes']],
-        [['Tentativas feitas', 'totalTentativas']]],
-    seletiva: [[['Acertos', 'acertos'], ['Erros', 'erros'], ['Omissões', 'omissoes']],
-        [['Leões apresentados', 'totalLeoes'], ['Duração', 'duracaoTeste', 's']]],
-    dividida: [[['Acertos Visuais', 'acertosVisuais'], ['Erros Visuais', 'errosVisuais'], ['Omissões Visuais', 'omissoesVisuais']],
-        [['Acertos Auditivos', 'acertosAuditivos'], ['Erros Auditivos', 'errosAuditivos'], ['Omissões Auditivas', 'omissoesAuditivas']],
-        [['Duração', 'duracaoTeste', 's']]],
-    alternada: [[['Acertos', 'acertos'], ['Erros', 'erros'], ['Omissões', 'omissoes']]],
-    sustentada: [[['Acertos', 'acertos'], ['Erros', 'erros']], [['Duração', 'duracaoTeste', 's']],
-        [['Negligências', 'negligencias'], ['Impulsividade', 'impulsividade']]]
-};
-
 var TEXTO_NAO_APLICADO_RELATORIO = 'Teste não aplicado: a tela foi pulada sem que o teste começasse; não há resultado medido.';
 var TEXTO_INTERROMPIDO_RELATORIO = 'Teste interrompido pelo operador antes do fim: contagens brutas até a interrupção, sem taxa, classificação ou índice.';
 
-// As linhas de contagens brutas de um teste interrompido, um grupo por linha; `formatar`
-// dá o texto de um rótulo e de um valor como o leitor os escreve (o PDF, o pedido à IA).
-function contagensInterrompidoRelatorio(chave, r, formatarRotulo, formatarValor) {
-    var linhas = [];
-    (CONTAGENS_INTERROMPIDO_RELATORIO[chave] || []).forEach(function (grupo) {
-        var partes = grupo.filter(function (c) {
-            return r[c[1]] !== undefined && r[c[1]] !== null && r[c[1]] !== '';
-        }).map(function (c) {
-            return formatarRotulo(c[0]) + ': ' + formatarValor(r[c[1]]) + (c[2] || '');
-        });
-        if (partes.length) linhas.push(partes.join(' | '));
-    });
-    return linhas;
-}
-
 function linhasInterrompidoRelatorio(chave, r) {
     return [TEXTO_INTERROMPIDO_RELATORIO].concat(
-        contagensInterrompidoRelatorio(chave, r, function (rotulo) { return rotulo; }, textoRelatorio));
+        linhasContagensBrutas(chave, r, function (rotulo) { return rotulo; }, textoRelatorio));
 }
 
 // As linhas do bloco de um teste: as de uma aplicação completa, ou o aviso de que o teste
@@ -452,7 +417,7 @@ function tabelaResumoRelatorio(resultados, historico) {
         { text: 'Status', style: 'tableHeader' }
     ]];
     ORDEM_TESTES_RELATORIO.forEach(function (chave) {
-        var nome = NOMES_TESTES_RELATORIO[chave];
+        var nome = NOMES_TESTES[chave];
         var r = resultados ? resultados[chave] : null;
         if (r === null || r === undefined) {
             corpo.push([nome, '—', '—', '—', { text: 'NÃO REALIZADO', color: '#999999' }]);
@@ -545,11 +510,12 @@ function secaoLaudoRelatorio(laudoIA) {
     return itens;
 }
 
-// Sem nenhum teste aplicado não há o que sustente uma sugestão diagnóstica: a seção
-// mostra só os alertas.
-function secaoObservadoraRelatorio(resultados) {
+// A análise da observadora sobre os registros impressos (ou a análise simulada
+// instalada). Sem nenhum teste aplicado não há o que sustente uma sugestão
+// diagnóstica: a seção mostra só os alertas.
+function secaoObservadoraRelatorio(paciente, resultados) {
     if (typeof obterRelatorioIA !== 'function') return [];
-    var rel = obterRelatorioIA();
+    var rel = obterRelatorioIA(paciente, resultados);
     if (!rel || !Array.isArray(rel.alertas) || rel.alertas.length === 0) return [];
     var alertas = rel.alertas.map(function (a) {
         a = a || {};
@@ -576,10 +542,8 @@ function secaoObservadoraRelatorio(resultados) {
     ]);
 }
 
-var MOTIVOS_SEM_MEDIDA_RELATORIO = ['BYPASSADO', 'PARADO', 'ABANDONADO'];
-
 function execucaoFoiMedidaRelatorio(entrada) {
-    return MOTIVOS_SEM_MEDIDA_RELATORIO.indexOf(entrada.motivo) === -1 && testeFoiAplicado(entrada.dados);
+    return situacaoDoStatus(entrada.motivo) === null && testeFoiAplicado(entrada.dados);
 }
 
 function secaoExecucoesRelatorio(historico) {
@@ -679,11 +643,12 @@ function textoJustificadoRelatorio(texto) {
     return partes;
 }
 
-// Monta a definição do documento do laudo a partir do armazenamento.
-function montarDocumentoRelatorio(resultados, laudoIA) {
+// Monta a definição do documento do laudo a partir do armazenamento. `execucoes`
+// é o registro de execuções impresso; omitido, o da página.
+function montarDocumentoRelatorio(resultados, laudoIA, execucoes) {
     var res = resultados && typeof resultados === 'object' ? resultados : {};
     var paciente = res.paciente && typeof res.paciente === 'object' ? res.paciente : {};
-    var historico = historicoExecucoesRelatorio();
+    var historico = execucoes && typeof execucoes === 'object' ? execucoes : historicoExecucoesRelatorio();
     var idTeste = textoRelatorio(window._idTeste);
     var content = [
         { text: 'LAUDO NEUROPSICOLÓGICO', style: 'header', alignment: 'center', margin: [0, 0, 0, 5] },
@@ -715,7 +680,7 @@ function montarDocumentoRelatorio(resultados, laudoIA) {
         content.push({ ul: linhasBlocoRelatorio(chave, r), margin: [0, 0, 0, 5] });
     });
     content = content.concat(secaoRedesRelatorio(res), secaoLaudoRelatorio(laudoIA),
-        secaoObservadoraRelatorio(res), secaoExecucoesRelatorio(historico));
+        secaoObservadoraRelatorio(paciente, res), secaoExecucoesRelatorio(historico));
     content.push(
         { text: 'REFERÊNCIAS BIBLIOGRÁFICAS', style: 'sectionHeader' },
         { text: textoJustificadoRelatorio(REFERENCIAS_RELATORIO.join('\n\n')), fontSize: 8, alignment: 'justify' }
@@ -1004,7 +969,9 @@ function gravarPDFHospedado(pdf, nomeArquivo, dataUrl) {
         });
 }
 
-async function gerarRelatorioPDF() {
+// `opcoes.historicoExecucoes`: o registro de execuções a imprimir (a reimpressão
+// passa o da entrada do histórico); sem ele, o da página.
+async function gerarRelatorioPDF(opcoes) {
     try {
         if (!window.resultadosQOA || typeof window.resultadosQOA !== 'object') {
             window.resultadosQOA = { paciente: {} };
@@ -1030,7 +997,7 @@ async function gerarRelatorioPDF() {
             laudoIA = await aguardarLaudoIA(paciente, resultados);
         }
 
-        var docDefinition = montarDocumentoRelatorio(resultados, laudoIA);
+        var docDefinition = montarDocumentoRelatorio(resultados, laudoIA, opcoes ? opcoes.historicoExecucoes : null);
         var imagem = await gerarGraficoPerformance(testesRealizados, resultados);
         inserirGraficoRelatorio(docDefinition, imagem);
 

@@ -2,7 +2,9 @@
 // IA observadora baseada em regras: classifica o padrão de resposta de cada
 // resultado salvo, atualiza as probabilidades de quatro perfis com fatores
 // fixos e levanta alertas progressivos. Não altera testes nem resultados e não
-// mostra nada na tela; o relatório em PDF e o laudo da IA leem o seu estado.
+// mostra nada na tela. O relatório em PDF e o laudo da IA não leem o estado da
+// página: aplicam as mesmas regras aos registros que imprimem
+// (obterRelatorioIA(paciente, registros)).
 
 // Ordem fixa: é a ordem de atualização, do desempate e do relatório.
 var PERFIS_IA = ['TDAH', 'TDI', 'Normal', 'Ansiedade'];
@@ -77,6 +79,15 @@ function percentualIA(fracao) {
 }
 
 // Faixa etária própria da observadora: abaixo de 13 anos já é "crianca".
+function faixaPorIdadeIA(idade) {
+    var anos = idade ? Number(idade.years) : NaN;
+    if (typeof anos !== 'number' || !isFinite(anos)) return 'adulto';
+    if (anos < 13) return 'crianca';
+    if (anos >= 60) return 'idoso';
+    return 'adulto';
+}
+
+// A faixa da avaliação em curso: a data de nascimento que o formulário guardou.
 function obterFaixaEtariaIA() {
     var dataNascimento = null;
     try {
@@ -86,22 +97,42 @@ function obterFaixaEtariaIA() {
     }
     if (!dataNascimento) return 'adulto';
     if (typeof calcularIdade !== 'function') return 'adulto';
-    var idade = calcularIdade(dataNascimento);
-    var anos = idade ? Number(idade.years) : NaN;
-    if (typeof anos !== 'number' || !isFinite(anos)) return 'adulto';
-    if (anos < 13) return 'crianca';
-    if (anos >= 60) return 'idoso';
-    return 'adulto';
+    return faixaPorIdadeIA(calcularIdade(dataNascimento));
 }
 
-function classificarVelocidade(tempoMedio) {
+// "dd/mm/aaaa" (a data de aplicação do registro) como dia; null quando ilegível.
+function diaDaAplicacaoIA(texto) {
+    var m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(typeof texto === 'string' ? texto.trim() : '');
+    return m ? { ano: Number(m[3]), mes: Number(m[2]), dia: Number(m[1]) } : null;
+}
+
+// A faixa do paciente de um registro impresso: a sua data de nascimento, com a idade
+// no dia da aplicação (uma reimpressão anos depois classifica a mesma criança como a
+// primeira impressão); sem data de nascimento legível, "adulto".
+function faixaEtariaDoPacienteIA(paciente) {
+    var nascimento = paciente && typeof paciente === 'object' ? paciente.dataNascimento : null;
+    if (typeof nascimento !== 'string' || !nascimento || typeof idadeNoDia !== 'function') return 'adulto';
+    var dia = diaDaAplicacaoIA(paciente.dataAplicacao);
+    if (!dia) {
+        var hoje = new Date();
+        dia = { ano: hoje.getFullYear(), mes: hoje.getMonth() + 1, dia: hoje.getDate() };
+    }
+    return faixaPorIdadeIA(idadeNoDia(nascimento, dia));
+}
+
+function classificarVelocidadeNaFaixa(tempoMedio, faixa) {
     var t = Number(tempoMedio);
     if (!isFinite(t)) t = 0;
-    var limites = LIMITES_VELOCIDADE_IA[obterFaixaEtariaIA()];
+    var limites = LIMITES_VELOCIDADE_IA[faixa];
     for (var i = 0; i < limites.length; i++) {
         if (t < limites[i]) return CLASSES_VELOCIDADE_IA[i];
     }
     return 'MUITO_LENTA';
+}
+
+// Na faixa da avaliação em curso, lida a cada classificação.
+function classificarVelocidade(tempoMedio) {
+    return classificarVelocidadeNaFaixa(tempoMedio, obterFaixaEtariaIA());
 }
 
 function classificarPrecisao(taxaAcerto) {
@@ -128,22 +159,28 @@ function detectarFadiga(dados) {
     return valorNumericoIA(dados, 'omissoes') > 0.3 * valorNumericoIA(dados, 'totalAlvos');
 }
 
-function detectarImpulsividade(dados) {
-    var limite = obterFaixaEtariaIA() === 'adulto' ? 400 : 500;
+function detectarImpulsividadeNaFaixa(dados, faixa) {
+    var limite = faixa === 'adulto' ? 400 : 500;
     return valorNumericoIA(dados, 'tempoMedio') < limite && valorNumericoIA(dados, 'erros') > 5;
+}
+
+function detectarImpulsividade(dados) {
+    return detectarImpulsividadeNaFaixa(dados, obterFaixaEtariaIA());
 }
 
 function detectarNegligencia(dados) {
     return valorNumericoIA(dados, 'negligencias') > 3;
 }
 
-function analisarPadraoTeste(nomeTeste, dados) {
+// `faixa` omitida: a da avaliação em curso.
+function analisarPadraoTeste(nomeTeste, dados, faixa) {
+    var tempoMedio = valorNumericoIA(dados, 'tempoMedio');
     return {
-        velocidade: classificarVelocidade(valorNumericoIA(dados, 'tempoMedio')),
+        velocidade: faixa ? classificarVelocidadeNaFaixa(tempoMedio, faixa) : classificarVelocidade(tempoMedio),
         precisao: classificarPrecisao(valorNumericoIA(dados, 'taxaAcerto')),
         consistencia: calcularConsistencia(dados),
         fadiga: detectarFadiga(dados),
-        impulsividade: detectarImpulsividade(dados),
+        impulsividade: faixa ? detectarImpulsividadeNaFaixa(dados, faixa) : detectarImpulsividade(dados),
         negligencia: detectarNegligencia(dados),
         modoEntrada: 'teclado',
         alternanciasModo: 0
@@ -190,8 +227,9 @@ function calcularFatoresLikelihood(padrao) {
     return f;
 }
 
-function atualizarProbabilidades(padrao) {
-    var perfil = iaObservadora.perfil;
+// `perfil` omitido: o da página.
+function atualizarProbabilidades(padrao, perfil) {
+    perfil = perfil || iaObservadora.perfil;
     var probs = perfil.probabilidades;
     var fatores = calcularFatoresLikelihood(padrao);
 
@@ -220,26 +258,40 @@ function gerarTextoAlerta(diagnostico, confianca, nivel) {
     return modelo.replace('${percentual}', String(percentualIA(confianca)));
 }
 
-function gerarAlertaProgressivo() {
-    var perfil = iaObservadora.perfil;
+// O alerta que o perfil pede depois da sua última observação, ainda sem o momento;
+// null quando nenhum é devido.
+function alertaDevidoIA(perfil) {
     var n = perfil.testesRealizados;
     var c = perfil.confianca;
     var nivel = null;
     if (n === 2 && c > 0.6) nivel = 'INICIAL';
     else if (n === 3 && c > 0.75) nivel = 'PROVAVEL';
     else if (n >= 4 && c > 0.85) nivel = 'CONFIRMADO';
-    if (!nivel) return;
-
-    var texto = gerarTextoAlerta(perfil.diagnosticoSugerido, c, nivel);
-    var alerta = {
+    if (!nivel) return null;
+    return {
         teste: n,
         confianca: percentualIA(c),
         diagnostico: perfil.diagnosticoSugerido,
-        texto: texto,
-        timestamp: new Date().toLocaleString('pt-BR')
+        texto: gerarTextoAlerta(perfil.diagnosticoSugerido, c, nivel)
     };
-    perfil.alertas.push(alerta);
-    console.log('🚨 ALERTA IA (' + alerta.confianca + '%):', texto);
+}
+
+function gerarAlertaProgressivo() {
+    var alerta = alertaDevidoIA(iaObservadora.perfil);
+    if (!alerta) return;
+    alerta.timestamp = new Date().toLocaleString('pt-BR');
+    iaObservadora.perfil.alertas.push(alerta);
+    console.log('🚨 ALERTA IA (' + alerta.confianca + '%):', alerta.texto);
+}
+
+// Uma observação sobre `perfil`: conta o teste, classifica o padrão e atualiza as
+// probabilidades. O alerta fica a cargo de quem observa.
+function aplicarRegrasIA(perfil, nomeTeste, dados, faixa) {
+    perfil.testesRealizados += 1;
+    var padrao = analisarPadraoTeste(nomeTeste, dados, faixa);
+    perfil.padroes[nomeTeste] = padrao;
+    atualizarProbabilidades(padrao, perfil);
+    return padrao;
 }
 
 // Registros já analisados, por teste: o mesmo registro salvo de novo sob o mesmo
@@ -272,10 +324,7 @@ function iaObservarTeste(nomeTeste, dados) {
     }
     marcarAnalisadoIA(nomeTeste, dados);
     console.log('🤖 IA observando resultado do teste: ' + nomeTeste);
-    perfil.testesRealizados += 1;
-    var padrao = analisarPadraoTeste(nomeTeste, dados);
-    perfil.padroes[nomeTeste] = padrao;
-    atualizarProbabilidades(padrao);
+    var padrao = aplicarRegrasIA(perfil, nomeTeste, dados);
     gerarAlertaProgressivo();
     console.log('📊 Padrão detectado:', padrao);
     console.log('📈 Probabilidades atualizadas:', perfil.probabilidades);
@@ -284,8 +333,7 @@ function iaObservarTeste(nomeTeste, dados) {
 
 // Sem nenhum teste aplicado não há perfil sugerido nem probabilidades: as
 // iniciais são só o ponto de partida, não um achado sobre o paciente.
-function obterRelatorioIA() {
-    var perfil = iaObservadora.perfil;
+function relatorioDoPerfilIA(perfil) {
     var analisou = perfil.testesRealizados > 0;
     var probabilidades = {};
     if (analisou) {
@@ -299,6 +347,32 @@ function obterRelatorioIA() {
         alertas: perfil.alertas,
         padroes: perfil.padroes
     };
+}
+
+// O relatório da observadora sobre os registros que um relatório imprime: as regras
+// aplicadas, na ordem da bateria, a cada teste aplicado, com a faixa do paciente
+// impresso. Não depende do que a página observou: uma reimpressão do histórico dá o
+// que a primeira impressão deu, e um teste refeito conta uma vez, pelo registro que
+// ficou. Os alertas não têm momento (timestamp): não foram levantados durante a aplicação.
+function relatorioIADosRegistros(paciente, registros) {
+    var perfil = criarPerfilIA();
+    var faixa = faixaEtariaDoPacienteIA(paciente);
+    ORDEM_TESTES_RELATORIO.forEach(function (chave) {
+        var dados = registros && typeof registros === 'object' ? registros[chave] : null;
+        if (!testeFoiAplicado(dados)) return;
+        aplicarRegrasIA(perfil, chave, dados, faixa);
+        var alerta = alertaDevidoIA(perfil);
+        if (alerta) perfil.alertas.push(alerta);
+    });
+    return relatorioDoPerfilIA(perfil);
+}
+
+// Sem argumentos: o estado que a página observou até aqui. Com o paciente e os
+// registros de um relatório: o relatório desses registros. As análises simuladas
+// trocam esta função e respondem sempre a mesma análise.
+function obterRelatorioIA(paciente, registros) {
+    if (arguments.length > 0) return relatorioIADosRegistros(paciente, registros);
+    return relatorioDoPerfilIA(iaObservadora.perfil);
 }
 
 function resetIA() {

@@ -170,14 +170,20 @@ function perguntarSimNao(pergunta) {
     return Promise.resolve(window.confirm(pergunta));
 }
 
-function baixarResultados(nomeArquivo, conteudo) {
-    var blob = new Blob([conteudo], { type: 'application/json' });
-    var url = URL.createObjectURL(blob);
+// Entrega `conteudo` (texto ou bytes) ao download do webview ou do navegador, como
+// `nomeArquivo` do tipo `tipo`: o arquivo de resultados e a planilha do histórico.
+// O link não entra no documento; o endereço do blob vale por um minuto.
+function baixarArquivo(nomeArquivo, conteudo, tipo) {
+    var url = URL.createObjectURL(new Blob([conteudo], { type: tipo }));
     var link = document.createElement('a');
     link.href = url;
     link.download = nomeArquivo;
     link.click();
     setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+}
+
+function baixarResultados(nomeArquivo, conteudo) {
+    baixarArquivo(nomeArquivo, conteudo, 'application/json');
 }
 
 // O comando nativo recusa com o texto do erro; uma exceção traz a sua mensagem.

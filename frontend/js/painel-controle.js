@@ -535,6 +535,9 @@ function _montarRegistro(agora) {
     for (var i = 0; i < TESTES_HISTORICO.length; i++) {
         registro[TESTES_HISTORICO[i]] = _copiaProfunda(store[TESTES_HISTORICO[i]]);
     }
+    // Por último, o registro de execuções da avaliação: a reimpressão mostra as
+    // marcas de refeito e o histórico de execuções que a primeira impressão mostrou.
+    registro.historicoExecucoes = _copiaProfunda(window.historicoExecucoes) || {};
     return registro;
 }
 
@@ -658,55 +661,24 @@ function _prefixo(texto, n) {
     return Array.from(texto).slice(0, n).join('');
 }
 
-// Índices das redes de atenção de uma entrada, só com os testes aplicados até o
-// fim: uma marca "BYPASSADO" ou um teste interrompido não é medida e não entra
-// na média. null quando a rede não tem nenhum teste aplicado.
-function _indicesRede(entrada) {
-    function indice(chaves) {
-        return indiceRedeAplicada(entrada, chaves, function (t) { return _comoNumero(_taxaBruta(t)); });
+// As redes de atenção de uma entrada, só com os testes aplicados até o fim: uma
+// marca "BYPASSADO" ou um teste interrompido não é medida e não entra na média.
+// Cada rede dá o seu índice (null sem nenhum teste aplicado) e os testes que o
+// fazem (`chaves`).
+function _redesDaEntrada(entrada) {
+    function rede(chaves) {
+        return redeAplicada(entrada, chaves, function (t) { return _comoNumero(_taxaBruta(t)); });
     }
     return {
-        orientacao: indice(['concentrada', 'seletiva']),
-        executiva: indice(['dividida', 'alternada']),
-        vigilancia: indice(['sustentada']),
+        orientacao: rede(CHAVES_REDE_ORIENTACAO),
+        executiva: rede(CHAVES_REDE_EXECUTIVA),
+        vigilancia: rede(CHAVES_REDE_VIGILANCIA),
     };
 }
 
-// Contagens brutas de um teste interrompido, como o registro as tem: a dividida
-// guarda as suas por canal (e o parcial dela só os acertos).
-var _CONTAGENS_BRUTAS = [
-    ['Acertos', ['acertos', 'totalAcertos'], ['acertosVisuais', 'acertosAuditivos']],
-    ['Erros', ['erros'], ['errosVisuais', 'errosAuditivos']],
-    ['Omissões', ['omissoes'], ['omissoesVisuais', 'omissoesAuditivas']],
-];
-
-function _numeroGuardado(valor) {
-    return typeof valor === 'number' && isFinite(valor);
-}
-
-function _contagemBruta(teste, campos, partes) {
-    for (var i = 0; i < campos.length; i++) {
-        if (_numeroGuardado(teste[campos[i]])) return teste[campos[i]];
-    }
-    var soma = 0;
-    var achou = false;
-    for (var j = 0; j < partes.length; j++) {
-        if (_numeroGuardado(teste[partes[j]])) {
-            soma += teste[partes[j]];
-            achou = true;
-        }
-    }
-    return achou ? soma : null;
-}
-
+// Contagens brutas de um teste interrompido: os totais de acertos, erros e omissões.
 function _textoContagensBrutas(teste) {
-    var partes = [];
-    for (var i = 0; i < _CONTAGENS_BRUTAS.length; i++) {
-        var c = _CONTAGENS_BRUTAS[i];
-        var valor = _contagemBruta(teste, c[1], c[2]);
-        if (valor !== null) partes.push(c[0] + ': ' + valor);
-    }
-    return partes.join(' | ');
+    return totaisContagensBrutas(teste).map(function (t) { return t[0] + ': ' + t[1]; }).join(' | ');
 }
 
 function formatarStatus(teste) {
@@ -742,25 +714,27 @@ function formatarStatus(teste) {
     return celula;
 }
 
+// [rede, rótulo, nome da rede na dica]; a dica nomeia os testes que fazem o índice.
 var _ROTULOS_REDE = [
-    ['orientacao', 'Ori:', 'Orientação: Concentrada+Seletiva'],
-    ['executiva', 'Exe:', 'Executiva: Dividida+Alternada'],
-    ['vigilancia', 'Vig:', 'Vigilância: Sustentada'],
+    ['orientacao', 'Ori:', 'Orientação'],
+    ['executiva', 'Exe:', 'Executiva'],
+    ['vigilancia', 'Vig:', 'Vigilância'],
 ];
 
 function _celulaPerfil(entrada) {
     var td = document.createElement('td');
     td.className = 'painel-perfil';
-    var indices = _indicesRede(entrada);
+    var redes = _redesDaEntrada(entrada);
     var algum = false;
     for (var i = 0; i < _ROTULOS_REDE.length; i++) {
-        var valor = indices[_ROTULOS_REDE[i][0]];
+        var rede = redes[_ROTULOS_REDE[i][0]];
+        var valor = rede.indice;
         if (valor === null) continue;
         if (algum) td.appendChild(document.createTextNode(' '));
         var span = document.createElement('span');
         span.textContent = _ROTULOS_REDE[i][1] + Math.round(valor) + '%';
         span.style.color = _corDaTaxa(valor);
-        span.title = _ROTULOS_REDE[i][2];
+        span.title = _ROTULOS_REDE[i][2] + ': ' + rede.chaves.map(function (chave) { return NOMES_TESTES[chave]; }).join('+');
         td.appendChild(span);
         algum = true;
     }
@@ -982,8 +956,11 @@ async function _reimprimir(indice) {
     window.resultadosQOA = trocado;
     window._idTeste = entrada.id;
     console.log('📄 Reimprimindo PDF de: ' + entrada.nome + ' (' + entrada.data + ')');
+    // Uma entrada antiga, sem o registro de execuções, imprime o da página.
+    var execucoes = entrada.historicoExecucoes;
+    var opcoes = _eRegistro(execucoes) && !Array.isArray(execucoes) ? { historicoExecucoes: execucoes } : undefined;
     try {
-        await _gerarRelatorioPDFOriginal();
+        await _gerarRelatorioPDFOriginal(opcoes);
     } catch (erro) {
         console.error('Erro ao reimprimir:', erro);
     } finally {
@@ -1068,13 +1045,14 @@ function _umaDecimal(valor) {
     return typeof textoArredondado === 'function' ? textoArredondado(valor, 1) : valor.toFixed(1);
 }
 
-// O status como guardado. Um registro que o próprio fim do teste gravou depois
-// de uma parada ou de um pulo diz "CONCLUÍDO"; a planilha o marca como
-// interrompido, para a taxa ao lado não passar por medida completa.
+// O status como guardado; o de um teste sem medida diz também o que houve, com o rótulo
+// do PDF e do painel: "PARADO (INTERROMPIDO)", "BYPASSADO (NÃO APLICADO)", e
+// "CONCLUÍDO (INTERROMPIDO)" para o fim que o teste gravou depois de uma parada.
 function _celulaStatus(teste) {
     var valor = _valorCelula(_statusDe(teste));
-    if (!interrompidoNoProprioFim(teste)) return valor;
-    return valor === undefined || valor === '' ? ROTULO_INTERROMPIDO : valor + ' (' + ROTULO_INTERROMPIDO + ')';
+    var rotulo = rotuloSituacao(teste);
+    if (rotulo === '') return valor;
+    return valor === undefined || valor === '' ? rotulo : valor + ' (' + rotulo + ')';
 }
 
 function _linhaExcel(entrada) {
@@ -1090,20 +1068,21 @@ function _linhaExcel(entrada) {
     for (var i = 0; i < _PREFIXOS_EXCEL.length; i++) {
         var t = entrada[_PREFIXOS_EXCEL[i][0]];
         var p = _PREFIXOS_EXCEL[i][1];
-        if (_eRegistro(t)) {
-            // As regras de leitura do painel; o 0 de uma taxa ou tempo fica como célula vazia.
+        linha[p + 'Taxa'] = '';
+        linha[p + 'RT'] = '';
+        linha[p + 'Status'] = '';
+        if (!_eRegistro(t)) continue;
+        // As regras de leitura do painel; o 0 de uma taxa ou tempo fica como célula vazia,
+        // e um teste pulado ou interrompido não tem taxa nem tempo, como no PDF.
+        if (testeFoiAplicado(t)) {
             linha[p + 'Taxa'] = _valorCelula(_taxaBruta(t) || '');
             linha[p + 'RT'] = _valorCelula(_tempoBruto(t) || '');
-            linha[p + 'Status'] = _celulaStatus(t);
-        } else {
-            linha[p + 'Taxa'] = '';
-            linha[p + 'RT'] = '';
-            linha[p + 'Status'] = '';
         }
+        linha[p + 'Status'] = _celulaStatus(t);
     }
-    var indices = _indicesRede(entrada);
-    linha.idxOrient = indices.orientacao === null ? '' : _umaDecimal(indices.orientacao);
-    linha.idxExec = indices.executiva === null ? '' : _umaDecimal(indices.executiva);
+    var redes = _redesDaEntrada(entrada);
+    linha.idxOrient = redes.orientacao.indice === null ? '' : _umaDecimal(redes.orientacao.indice);
+    linha.idxExec = redes.executiva.indice === null ? '' : _umaDecimal(redes.executiva.indice);
     var sus = entrada.sustentada;
     var taxaSus = _eRegistro(sus) && testeFoiAplicado(sus) ? _taxaBruta(sus) : null;
     linha.idxVigil = typeof taxaSus === 'number' && isFinite(taxaSus) ? _umaDecimal(taxaSus) : '';
@@ -1117,23 +1096,26 @@ function _montarPlanilhaHistorico(hist) {
     var cabecalho = folha.getRow(1);
     cabecalho.font = { bold: true, color: { argb: 'FFFFFFFF' } };
     cabecalho.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: 'FF2E7D32' } };
-    for (var i = 0; i < hist.length; i++) folha.addRow(_linhaExcel(hist[i]));
+    for (var i = 0; i < hist.length; i++) _formatarNumerosExcel(folha.addRow(_linhaExcel(hist[i])));
     return livro;
 }
 
-function _oferecerDownload(buffer, nomeArquivo) {
-    var blob = new Blob([buffer], {
-        type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
-    });
-    var url = URL.createObjectURL(blob);
-    var link = document.createElement('a');
-    link.href = url;
-    link.download = nomeArquivo;
-    document.body.appendChild(link);
-    link.click();
-    document.body.removeChild(link);
-    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+// As células guardam o valor inteiro; o formato mostra o arredondamento do relatório:
+// taxas com uma casa, tempos em milissegundos inteiros.
+var _FORMATO_TAXA_EXCEL = '0.0';
+var _FORMATO_TEMPO_EXCEL = '0';
+
+function _formatarNumerosExcel(linha) {
+    for (var i = 0; i < _PREFIXOS_EXCEL.length; i++) {
+        var p = _PREFIXOS_EXCEL[i][1];
+        var taxa = linha.getCell(p + 'Taxa');
+        var tempo = linha.getCell(p + 'RT');
+        if (typeof taxa.value === 'number') taxa.numFmt = _FORMATO_TAXA_EXCEL;
+        if (typeof tempo.value === 'number') tempo.numFmt = _FORMATO_TEMPO_EXCEL;
+    }
 }
+
+var TIPO_PLANILHA = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
 // Da leitura até o lado nativo ter o download da planilha, uma operação só.
 function exportarExcel() {
@@ -1159,7 +1141,7 @@ async function _exportarExcel() {
     emOperacaoNativa(function () {
         return livro.xlsx.writeBuffer().then(function (buffer) {
             var entregue = aguardarDownloadNativo();
-            _oferecerDownload(buffer, nomeArquivo);
+            baixarArquivo(nomeArquivo, buffer, TIPO_PLANILHA);
             console.log('📥 Excel exportado: ' + hist.length + ' registros');
             return entregue;
         }).catch(function (erro) {

@@ -112,7 +112,7 @@
             return [nome + ': NAO APLICADO (tela pulada sem iniciar o teste; nenhum resultado medido)'];
         }
         return [nome + ': INTERROMPIDO pelo operador antes do fim (contagens brutas ate a interrupcao; sem taxa de acerto)']
-            .concat(contagensInterrompidoRelatorio(chave, r, semAcentos, txt));
+            .concat(linhasContagensBrutas(chave, r, semAcentos, txt));
     }
 
     function montarPrompt(paciente, resultados, iaObs) {
@@ -157,12 +157,12 @@
         }
 
         L.push('INDICES DAS REDES ATENCIONAIS (' + CITACAO_MODELO_REDES + ', 1990):');
-        var orientacao = indiceRedeAtencional(res, CHAVES_REDE_ORIENTACAO);
-        var executiva = indiceRedeAtencional(res, CHAVES_REDE_EXECUTIVA);
-        var vigilancia = indiceRedeAtencional(res, CHAVES_REDE_VIGILANCIA);
-        if (orientacao !== null) L.push('Rede de Orientacao: ' + textoArredondado(orientacao, 1) + '% (concentrada + seletiva)');
-        if (executiva !== null) L.push('Rede Executiva: ' + textoArredondado(executiva, 1) + '% (dividida + alternada)');
-        if (vigilancia !== null) L.push('Rede de Vigilancia: ' + textoArredondado(vigilancia, 1) + '% (sustentada)');
+        // Ao lado de cada índice, só os testes cujas taxas o fazem.
+        [['Rede de Orientacao', CHAVES_REDE_ORIENTACAO], ['Rede Executiva', CHAVES_REDE_EXECUTIVA],
+            ['Rede de Vigilancia', CHAVES_REDE_VIGILANCIA]].forEach(function (r) {
+            var rede = redeAtencionalRelatorio(res, r[1]);
+            if (rede.indice !== null) L.push(r[0] + ': ' + textoArredondado(rede.indice, 1) + '% (' + rede.chaves.join(' + ') + ')');
+        });
         L.push('');
 
         L.push('INSTRUCOES PARA O PARECER:');
@@ -216,7 +216,8 @@
     function gerarLaudo(paciente, resultados) {
         return obterChave().then(function (chave) {
             if (!chave) throw new Error('Chave nao disponivel');
-            var iaObs = typeof window.obterRelatorioIA === 'function' ? window.obterRelatorioIA() : null;
+            // A análise da observadora sobre os registros deste pedido (ou a simulada instalada).
+            var iaObs = typeof window.obterRelatorioIA === 'function' ? window.obterRelatorioIA(paciente, resultados) : null;
             var prompt = montarPrompt(paciente, resultados, iaObs);
             console.log('🤖 Chamando Gemini...');
             var corpo = {

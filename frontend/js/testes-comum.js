@@ -78,19 +78,31 @@
 //   TestesComum.tempoDeReacao(inicio, t) -> t menos o início; null para um toque carimbado antes
 //                                          da mudança. Até o segundo quadro chegar (ou para um
 //                                          toque carimbado antes dele) vale a leitura da mudança
-//   var r = TestesComum.ouvirRespostas(ciclo, opcoes) -> { julgar(event), novoEstimulo(), remover() }
+//   var r = TestesComum.ouvirRespostas(ciclo, opcoes)
+//                                        -> { julgar(event), novoEstimulo(inicio, dados), fimEstimulo(), remover() }
 //     opcoes.ouvinte(event) -> o manipulador de teclas do teste: recebe cada keydown do
 //                           documento e pede a r.julgar(event) se o toque vale
 //     opcoes.tecla(event)   -> nome da tecla aceita ou null (as outras passam intocadas)
 //     opcoes.ativo()        -> false: nada é tomado, nem cancelado (flag de execução etc.)
-//     opcoes.inicio(tecla)  -> o início do estímulo atual para essa tecla (null: sem estímulo)
+//     opcoes.antesDoPrimeiro  dados de um "estímulo" desde o zero do relógio até o primeiro:
+//                           um toque ali é julgado contra eles (sem a opção: não vale nada)
 //     opcoes.captura        ouvinte na fase de captura; opcoes.exclusiva: a tecla tomada não
 //                           chega a outros ouvintes da página
 //     opcoes.porTecla       cada tecla vale uma vez por estímulo (sem ele: uma resposta só)
-//     r.julgar(event)       -> { tecla, rt, t } quando o toque é uma resposta que vale (e a
-//                           marca como dada), senão null. A tecla aceita tem a ação padrão
-//                           cancelada; tecla segurada (ciclo.teclaSegurada) é um toque só; nada vale com
-//                           o ciclo encerrado, a tela escondida ou depois de remover().
+//     r.novoEstimulo(inicio, dados)  o estímulo acaba de ir para a tela: inicio é o de
+//                           inicioEstimulo (ou { tecla: inicio } quando cada tecla conta de um
+//                           início); dados, o que o teste precisa para julgar uma resposta a ele.
+//                           Marca ciclo.mostrouEstimulo
+//     r.fimEstimulo()       o estímulo atual saiu da tela e a janela dele fechou: um toque
+//                           carimbado daí até o próximo não vale nada
+//     r.julgar(event)       -> { tecla, rt, t, estimulo, atual } quando o toque é uma resposta que
+//                           vale (e a marca como dada), senão null. O toque vale para o estímulo
+//                           que estava na tela no carimbo do evento (event.timeStamp), mesmo que
+//                           tratado depois da troca: `estimulo` são os dados dele e `atual` diz se
+//                           ele ainda é o da tela. Uma resposta por estímulo (por tecla, com
+//                           porTecla). A tecla aceita tem a ação padrão cancelada; tecla segurada
+//                           (ciclo.teclaSegurada) é um toque só; nada vale com o ciclo encerrado,
+//                           a tela escondida ou depois de remover().
 //
 // Contagem regressiva como dados
 //   TestesComum.contagemRegressiva(ciclo, alvo, passos, fim, aoTerminar)
@@ -114,9 +126,14 @@
 //   TestesComum.descartarExecucao(tela)  -> a execução em curso naquela tela deixa de valer:
 //                                          seus timers e teclas param, e um fim tardio não vem
 //   TestesComum.marcarInterrupcao(tela)  -> os botões de controle pararam a execução em curso
-//                                          naquela tela (ciclo.interrompido até o próximo início)
+//                                          naquela tela (ciclo.interrompido até o próximo início,
+//                                          e o momento da interrupção)
 //   TestesComum.anotarInterrupcao(registro, interrompida) -> o registro, com `interrompido: true`
 //                                          no fim quando a execução foi interrompida
+//   TestesComum.anotarSemEstimulos(registro, ciclo) -> o registro, com `semEstimulos: true` no
+//                                          fim quando a execução acabou antes do primeiro estímulo
+//                                          (nas instruções ou na contagem): nada foi medido.
+//                                          registroParcial já o faz
 //
 // Ciclo de vida de uma execução (timers e teclas que morrem com a tela)
 //   var ciclo = TestesComum.criarCiclo(idTela, aoAbandonar)
@@ -140,6 +157,9 @@
 //     ciclo.ativo                true entre iniciar() e encerrar()/abandono
 //     ciclo.abandonado           true depois de um abandono
 //     ciclo.interrompido         true depois de marcarInterrupcao (parar, pular, voltar), até iniciar()
+//     ciclo.mostrouEstimulo      true depois do primeiro r.novoEstimulo da execução, até iniciar()
+//     ciclo.momentoDoFim()       o fim da execução para a duração: o momento da interrupção quando
+//                                houve uma, senão agora (uma caixa aberta depois não alonga a execução)
 //     ciclo.telaVisivel()        a tela do teste está renderizada
 // Timers que devem sobreviver ao fim do teste (ex.: o botão "Próximo Teste" 4 s depois)
 // usam o setTimeout da janela, não o do ciclo.
@@ -390,10 +410,35 @@ var TestesComum = (function () {
         return t - base;
     }
 
+    // O início que vale para uma tecla: o único, ou o daquela tecla num registro por tecla.
+    function inicioDaTecla(inicio, tecla) {
+        if (!inicio) return null;
+        return typeof inicio.mudanca === 'number' ? inicio : (inicio[tecla] || null);
+    }
+
     function ouvirRespostas(ciclo, opcoes) {
-        var respondidas = {};
-        var algumaResposta = false;
+        // Os estímulos da execução, em ordem: um toque é julgado contra o que estava na tela no
+        // carimbo dele, mesmo que só seja tratado depois da troca (o evento esperou na fila).
+        var estimulos = [];
         var removido = false;
+
+        function registrar(inicio, dados) {
+            var e = { inicio: inicio, dados: dados, fim: null, respondidas: {}, respondido: false };
+            estimulos.push(e);
+            return e;
+        }
+
+        if (opcoes.antesDoPrimeiro !== undefined) registrar({ mudanca: 0, quadro: null }, opcoes.antesDoPrimeiro);
+
+        // O último estímulo que já tinha mudado a tela no momento t, se ainda não tinha saído dela.
+        function estimuloEm(tecla, t) {
+            for (var i = estimulos.length - 1; i >= 0; i--) {
+                var inicio = inicioDaTecla(estimulos[i].inicio, tecla);
+                if (!inicio || t < inicio.mudanca) continue;
+                return (estimulos[i].fim !== null && t >= estimulos[i].fim) ? null : estimulos[i];
+            }
+            return null;
+        }
 
         // As regras de um toque, as mesmas venha ele do documento ou de quem chama o
         // manipulador do teste diretamente.
@@ -406,18 +451,27 @@ var TestesComum = (function () {
             if (opcoes.exclusiva && typeof event.stopImmediatePropagation === 'function') event.stopImmediatePropagation();
             if (ciclo.teclaSegurada(event)) return null;
             var t = tempoDoEvento(event);
-            var rt = tempoDeReacao(opcoes.inicio(tecla), t);
+            var e = estimuloEm(tecla, t);
+            if (!e) return null;
+            var rt = tempoDeReacao(inicioDaTecla(e.inicio, tecla), t);
             if (rt === null) return null;
-            if (opcoes.porTecla ? respondidas[tecla] : algumaResposta) return null;
-            respondidas[tecla] = true;
-            algumaResposta = true;
-            return { tecla: tecla, rt: rt, t: t };
+            if (opcoes.porTecla ? e.respondidas[tecla] : e.respondido) return null;
+            e.respondidas[tecla] = true;
+            e.respondido = true;
+            return { tecla: tecla, rt: rt, t: t, estimulo: e.dados, atual: e === estimulos[estimulos.length - 1] };
         }
 
         var removerOuvinte = ciclo.ouvirTeclas(function (event) { opcoes.ouvinte(event); }, !!opcoes.captura);
         return {
             julgar: julgar,
-            novoEstimulo: function () { respondidas = {}; algumaResposta = false; },
+            novoEstimulo: function (inicio, dados) {
+                ciclo.mostrouEstimulo = true;
+                registrar(inicio, dados);
+            },
+            fimEstimulo: function () {
+                var ultimo = estimulos[estimulos.length - 1];
+                if (ultimo && ultimo.fim === null) ultimo.fim = agora();
+            },
             remover: function () { removido = true; removerOuvinte(); },
         };
     }
@@ -670,7 +724,9 @@ var TestesComum = (function () {
         var estado = estadoAtual(chave);
         var p = pontuacao[chave](estado);
         if (!progresso[chave](estado, p) && !mesmoSemProgresso) return null;
-        return parciais[chave](estado, p, motivo);
+        var parcial = parciais[chave](estado, p, motivo);
+        anotarSemEstimulos(parcial.registro, ciclosPorTela[teste(chave).tela]);
+        return parcial;
     }
 
     // Cada linha da tabela leva também o que os botões de controle usam do teste.
@@ -693,13 +749,22 @@ var TestesComum = (function () {
     // que o teste ainda grava depois disso não é uma aplicação completa.
     function marcarInterrupcao(tela) {
         var ciclo = ciclosPorTela[tela];
-        if (ciclo && ciclo.ativo) ciclo.interrompido = true;
+        if (!ciclo || !ciclo.ativo || ciclo.interrompido) return;
+        ciclo.interrompido = true;
+        ciclo.momentoInterrupcao = agora();
     }
 
     // O registro do próprio fim do teste leva `interrompido: true` quando a execução foi
     // interrompida; um registro de uma aplicação completa fica como sempre foi.
     function anotarInterrupcao(registro, interrompida) {
         if (interrompida) registro.interrompido = true;
+        return registro;
+    }
+
+    // Deixado nas instruções ou na contagem, o teste não chegou a ser aplicado: o registro fica
+    // (a chave diz que a tela foi deixada) com a marca que o leitor da aplicação entende.
+    function anotarSemEstimulos(registro, ciclo) {
+        if (registro && ciclo && !ciclo.mostrouEstimulo) registro.semEstimulos = true;
         return registro;
     }
 
@@ -715,6 +780,8 @@ var TestesComum = (function () {
             ativo: false,
             abandonado: false,
             interrompido: false,
+            momentoInterrupcao: null,
+            mostrouEstimulo: false,
             telaVisivel: function () { return renderizada(document.getElementById(idTela)); },
             iniciar: iniciar,
             comecarEstimulos: comecarEstimulos,
@@ -724,6 +791,9 @@ var TestesComum = (function () {
             ouvirTeclas: ouvirTeclas,
             teclaSegurada: teclaSegurada,
             encerrar: encerrar,
+            momentoDoFim: function () {
+                return ciclo.interrompido && ciclo.momentoInterrupcao !== null ? ciclo.momentoInterrupcao : agora();
+            },
         };
         ciclosPorTela[idTela] = ciclo;
 
@@ -768,6 +838,8 @@ var TestesComum = (function () {
             ciclo.ativo = true;
             ciclo.abandonado = false;
             ciclo.interrompido = false;
+            ciclo.momentoInterrupcao = null;
+            ciclo.mostrouEstimulo = false;
             emEstimulos = false;
             soltas = {};
             // Na captura da janela: nenhum ouvinte da página tira o keyup do caminho antes.
@@ -881,5 +953,6 @@ var TestesComum = (function () {
         descartarExecucao: descartarExecucao,
         marcarInterrupcao: marcarInterrupcao,
         anotarInterrupcao: anotarInterrupcao,
+        anotarSemEstimulos: anotarSemEstimulos,
     };
 })();

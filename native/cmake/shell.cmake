@@ -10,6 +10,7 @@ add_library(qoa_shell STATIC
   ${QOA_SHELL_DIR}/context.cpp ${QOA_SHELL_DIR}/context.h
   ${QOA_SHELL_DIR}/crash_recovery.cpp ${QOA_SHELL_DIR}/crash_recovery.h
   ${QOA_SHELL_DIR}/downloads.cpp ${QOA_SHELL_DIR}/downloads.h
+  ${QOA_SHELL_DIR}/journal_notice_box.cpp ${QOA_SHELL_DIR}/journal_notice_box.h
   ${QOA_SHELL_DIR}/host_bridge.cpp ${QOA_SHELL_DIR}/host_bridge.h
   ${QOA_SHELL_DIR}/instance_lock.cpp ${QOA_SHELL_DIR}/instance_lock.h
   ${QOA_SHELL_DIR}/key_repeats.cpp ${QOA_SHELL_DIR}/key_repeats.h

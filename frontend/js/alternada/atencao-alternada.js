@@ -36,6 +36,7 @@ var cicloAlternada = TestesComum.criarCiclo('paginaTesteAlternado', aoAbandonarA
 var removerTeclaAlternada = null;
 var respostasAlternada = null;
 var inicioParAlternada = null;
+var parEmCursoAlternada = null;   // { indice, tipo, figura, omissao } do par na tela
 var inicioExecucaoAlternada = 0;
 
 function obterConfigTeste() {
@@ -161,7 +162,6 @@ function executarTeste() {
     respostasAlternada = TestesComum.ouvirRespostas(cicloAlternada, {
         tecla: function (event) { return ehEspacoAlternada(event) ? ' ' : null; },
         ativo: function () { return testeAtivoAlternada && aguardandoResposta; },
-        inicio: function () { return inicioParAlternada; },
         captura: true,
         exclusiva: true,
         ouvinte: processarTecla,
@@ -176,6 +176,7 @@ function executarTeste() {
     if (quadro) quadro.textContent = '';
     gerarParReferencia();
     exibirPar();
+    parEmCursoAlternada = null;
     parAtual = 1;
     aguardandoResposta = false;
 
@@ -195,7 +196,8 @@ function executarTeste() {
         // O tempo conta do tique do par, não do quadro que o mostra.
         inicioParAlternada = TestesComum.inicioEstimulo(false);
         tempoInicioResposta = inicioParAlternada.mudanca;
-        respostasAlternada.novoEstimulo();
+        parEmCursoAlternada = { indice: parAtual, tipo: tipo, figura: figuraAtual, omissao: false };
+        respostasAlternada.novoEstimulo(inicioParAlternada, parEmCursoAlternada);
         parAtual++;
     }, configTeste.intervalo);
 
@@ -288,20 +290,22 @@ function ehEspacoAlternada(event) {
 }
 
 // Ouvinte de teclas da execução (fase de captura): o primeiro Espaço no par fecha a
-// espera de resposta (regras em ouvirRespostas).
+// espera de resposta (regras em ouvirRespostas). Um Espaço carimbado ainda no par anterior e
+// tratado depois do tique vale para aquele par.
 function processarTecla(event) {
     var resposta = respostasAlternada ? respostasAlternada.julgar(event) : null;
     if (!resposta) return;
-    aguardandoResposta = false;
-    processarResposta(resposta.rt);
+    if (resposta.atual) aguardandoResposta = false;
+    processarResposta(resposta.rt, resposta.estimulo);
 }
 
 function descreverParAlternada(par) {
     return par.forma1 + '/' + par.cor1 + ' × ' + par.forma2 + '/' + par.cor2;
 }
 
-function processarResposta(tempoReacao) {
-    var par = figuraAtual;
+function processarResposta(tempoReacao, parJulgado) {
+    var par = parJulgado ? parJulgado.figura : figuraAtual;
+    if (parJulgado) desfazerOmissaoAlternada(parJulgado);
     var mesmaForma = par.forma1 === par.forma2;
     var mesmaCor = par.cor1 === par.cor2;
     if (mesmaForma || mesmaCor) {
@@ -325,9 +329,21 @@ function verificarOmissao() {
         totalOmissoes++;
         if (tipo === 'cor') omissoesCor++;
         else if (tipo === 'forma') omissoesForma++;
+        if (parEmCursoAlternada) parEmCursoAlternada.omissao = true;
         console.log('⏰ OMISSÃO (' + tipo + ') no par ' + (parAtual - 1) + '. Total: ' + totalOmissoes);
     }
     aguardandoResposta = false;
+}
+
+// A resposta a um par já contado como omitido (o toque esperou na fila além do tique
+// seguinte) desfaz a omissão.
+function desfazerOmissaoAlternada(par) {
+    if (!par.omissao) return;
+    par.omissao = false;
+    totalOmissoes = Math.max(0, totalOmissoes - 1);
+    if (par.tipo === 'cor') omissoesCor = Math.max(0, omissoesCor - 1);
+    else if (par.tipo === 'forma') omissoesForma = Math.max(0, omissoesForma - 1);
+    console.log('↩️ Omissão desfeita no par ' + par.indice + ': resposta carimbada antes da troca');
 }
 
 function contarTipoAlternada(tipo) {

@@ -3,6 +3,7 @@
 // Cada tentativa tem duração fixa: responder não encurta a tentativa.
 
 var TECLAS_SETA_CONC = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown'];
+var respostasConc = null;
 
 // Timers e teclas da execução; se a tela for deixada antes das tentativas,
 // nada continua escondido.
@@ -36,6 +37,7 @@ function startTesteConcentrada() {
     if (typeof mostrarBotoesControle === 'function') mostrarBotoesControle();
     currentTrialConc = 0;
     trialDataConc = [];
+    respostasConc = null;
     resultadosConcentrada = null;
     window._concStartTime = null;
 
@@ -154,8 +156,47 @@ function showInstructionsConc() {
         removerEspera();
         if (!cicloConc.comecarEstimulos()) return;
         window._concStartTime = TestesComum.tempoDoEvento(event);
+        ouvirSetasConc();
         runTrialConc();
     });
+}
+
+// Um ouvinte de setas para todas as tentativas: só a primeira seta de cada par vale; uma seta
+// segurada desde antes do par, ou apertada ainda na fixação e entregue depois, não é resposta
+// a ele; uma seta carimbada antes de a janela fechar vale para o par mesmo tratada depois.
+function ouvirSetasConc() {
+    respostasConc = TestesComum.ouvirRespostas(cicloConc, {
+        tecla: function (event) { return TECLAS_SETA_CONC.indexOf(event.key) >= 0 ? event.key : null; },
+        ativo: function () { return isTestRunningConc; },
+        ouvinte: function (event) {
+            var r = respostasConc.julgar(event);
+            if (!r) return;
+            var tentativa = r.estimulo;
+            tentativa.resposta = r.tecla;
+            tentativa.rt = r.rt;
+            // A janela já fechou e a tentativa foi escrita como omitida: ela passa a ter a resposta.
+            if (tentativa.registro) Object.assign(tentativa.registro, avaliarTentativaConc(tentativa));
+        },
+    });
+}
+
+// Os campos da tentativa que dependem da resposta dada (ou da falta dela).
+function avaliarTentativaConc(tentativa) {
+    var trial = tentativa.trial;
+    var resposta = tentativa.resposta;
+    var certo = (trial.type === 'horizontal' &&
+        ((resposta === 'ArrowLeft' && trial.target === 'left') ||
+         (resposta === 'ArrowRight' && trial.target === 'right'))) ||
+        (trial.type === 'vertical' &&
+        ((resposta === 'ArrowUp' && trial.target === 'top') ||
+         (resposta === 'ArrowDown' && trial.target === 'bottom')));
+    return {
+        response: resposta,
+        rt: tentativa.rt,
+        correct: certo ? 1 : 0,
+        error: (resposta !== null && !certo) ? 1 : 0,
+        omitted: resposta === null,
+    };
 }
 
 function runTrialConc() {
@@ -172,44 +213,16 @@ function runTrialConc() {
         if (!isTestRunningConc) return;
         clearScreenConc();
         drawLinesConc(trial);
-        var inicio = TestesComum.inicioEstimulo(true);
-        var resposta = null;
-        var rt = null;
-
-        // Só a primeira seta do par vale; uma seta segurada desde antes do par, ou apertada
-        // ainda na fixação e entregue depois, não é resposta a ele.
-        var respostas = TestesComum.ouvirRespostas(cicloConc, {
-            tecla: function (event) { return TECLAS_SETA_CONC.indexOf(event.key) >= 0 ? event.key : null; },
-            inicio: function () { return inicio; },
-            ouvinte: function (event) {
-                var r = respostas.julgar(event);
-                if (!r) return;
-                resposta = r.tecla;
-                rt = r.rt;
-                respostas.remover();
-            },
-        });
-        var removerResposta = respostas.remover;
+        var tentativa = { trial: trial, resposta: null, rt: null, registro: null };
+        if (respostasConc) respostasConc.novoEstimulo(TestesComum.inicioEstimulo(true), tentativa);
 
         cicloConc.setTimeout(function () {
-            removerResposta();
+            if (respostasConc) respostasConc.fimEstimulo();
             if (!isTestRunningConc) return;
-            var certo = (trial.type === 'horizontal' &&
-                ((resposta === 'ArrowLeft' && trial.target === 'left') ||
-                 (resposta === 'ArrowRight' && trial.target === 'right'))) ||
-                (trial.type === 'vertical' &&
-                ((resposta === 'ArrowUp' && trial.target === 'top') ||
-                 (resposta === 'ArrowDown' && trial.target === 'bottom')));
-            trialDataConc.push({
-                trial: currentTrialConc + 1,
-                type: trial.type,
-                target: trial.target,
-                response: resposta,
-                rt: rt,
-                correct: certo ? 1 : 0,
-                error: (resposta !== null && !certo) ? 1 : 0,
-                omitted: resposta === null,
-            });
+            var registro = { trial: currentTrialConc + 1, type: trial.type, target: trial.target };
+            Object.assign(registro, avaliarTentativaConc(tentativa));
+            tentativa.registro = registro;
+            trialDataConc.push(registro);
             clearScreenConc();
             cicloConc.setTimeout(function () {
                 currentTrialConc += 1;
@@ -230,7 +243,7 @@ function endTesteConcentrada(abandonado = false) {
     cicloConc.encerrar();
     if (typeof esconderBotoesControle === 'function') esconderBotoesControle();
 
-    var fim = TestesComum.agora();
+    var fim = cicloConc.momentoDoFim();
     var duracao = typeof window._concStartTime === 'number'
         ? Math.round((fim - window._concStartTime) / 1000) : 0;
 
@@ -258,6 +271,7 @@ function endTesteConcentrada(abandonado = false) {
 
     // Só uma parada ou a tela deixada abandonam o teste: o operador o interrompeu.
     TestesComum.anotarInterrupcao(resultadosConcentrada, abandonado);
+    TestesComum.anotarSemEstimulos(resultadosConcentrada, cicloConc);
     TestesComum.guardarResultado('concentrada', resultadosConcentrada);
     mostrarTelaParabensConc();
     TestesComum.proximoTesteEm('testeConcentrada', 'testeSeletiva', 4000);

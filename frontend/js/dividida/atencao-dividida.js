@@ -8,6 +8,8 @@ var respostasDividida = null;
 // A figura conta do quadro que a mostra; o tom, do seu início.
 var inicioVisualDividida = null;
 var inicioAuditivoDividida = null;
+// O estímulo na tela: { figura, som, sextante, respostaVisual, respostaAuditiva, omissaoVisual, omissaoAuditiva }.
+var estimuloEmCursoDividida = null;
 
 function iniciarTesteDividida() {
     if (typeof marcarBypassados === 'function') marcarBypassados();
@@ -46,10 +48,11 @@ function iniciarTesteDividida() {
     cicloDividida.comecarEstimulos();
     // Antes do primeiro estímulo o relógio conta do zero: um toque ali é erro (um por tecla).
     inicioVisualDividida = inicioAuditivoDividida = { mudanca: 0, quadro: null };
+    estimuloEmCursoDividida = null;
     respostasDividida = TestesComum.ouvirRespostas(cicloDividida, {
         tecla: function (event) { return event.key === ' ' || event.key === 'Enter' ? event.key : null; },
         ativo: function () { return isTesteDivididaRunning; },
-        inicio: function (tecla) { return tecla === ' ' ? inicioVisualDividida : inicioAuditivoDividida; },
+        antesDoPrimeiro: estimuloDividida(figuraAtualDividida, somAtualDividida, null),
         porTecla: true,
         ouvinte: processarRespostaDividida,
     });
@@ -245,13 +248,22 @@ function gerarSequenciaEstimulosDividida(total) {
     });
 }
 
+function estimuloDividida(figura, som, sextante) {
+    return { figura: figura, som: som, sextante: sextante, respostaVisual: false, respostaAuditiva: false,
+        omissaoVisual: false, omissaoAuditiva: false };
+}
+
+// Alvos do estímulo que sai sem resposta são omissões (uma resposta carimbada antes da troca
+// e tratada depois as desfaz).
 function contarOmissoesDividida(estimulo) {
     if (!estimulo) return;
-    if (estimulo.figura === alvoVisual && !respostaVisualDetectada) {
+    if (estimulo.figura === alvoVisual && !estimulo.respostaVisual && !estimulo.omissaoVisual) {
+        estimulo.omissaoVisual = true;
         omissoesVisuaisDividida++;
         console.log('⏰ OMISSÃO VISUAL: triângulo não respondido. Total: ' + omissoesVisuaisDividida);
     }
-    if (estimulo.som === alvoAuditivo && !respostaAuditivaDetectada) {
+    if (estimulo.som === alvoAuditivo && !estimulo.respostaAuditiva && !estimulo.omissaoAuditiva) {
+        estimulo.omissaoAuditiva = true;
         omissoesAuditivasDividida++;
         console.log('⏰ OMISSÃO AUDITIVA: 400Hz não respondido. Total: ' + omissoesAuditivasDividida);
     }
@@ -259,7 +271,7 @@ function contarOmissoesDividida(estimulo) {
 
 function apresentarEstimulo() {
     if (!isTesteDivididaRunning || currentEstimulo >= totalEstimulosDividida) return;
-    if (currentEstimulo > 0) contarOmissoesDividida(sequenciaEstimulosDividida[currentEstimulo - 1]);
+    contarOmissoesDividida(estimuloEmCursoDividida);
 
     var est = sequenciaEstimulosDividida[currentEstimulo];
     figuraAtualDividida = est.figura;
@@ -271,7 +283,10 @@ function apresentarEstimulo() {
     startTimeDividida = inicioAuditivoDividida.mudanca;
     respostaVisualDetectada = false;
     respostaAuditivaDetectada = false;
-    if (respostasDividida) respostasDividida.novoEstimulo();
+    estimuloEmCursoDividida = estimuloDividida(est.figura, est.som, mostrada ? sextanteAtualDividida : null);
+    if (respostasDividida) {
+        respostasDividida.novoEstimulo({ ' ': inicioVisualDividida, Enter: inicioAuditivoDividida }, estimuloEmCursoDividida);
+    }
 
     console.log('🎯 ' + (currentEstimulo + 1) + '/' + totalEstimulosDividida + ': ' +
         est.figura + (est.figura === alvoVisual ? ' (ALVO)' : '') + ' + ' +
@@ -317,34 +332,47 @@ function criarFormaCSS(forma, cor) {
 }
 
 // Manipulador de teclas: Espaço e Enter, cada um uma vez por estímulo (regras em
-// ouvirRespostas).
+// ouvirRespostas); cada toque vale para o estímulo que estava na tela no carimbo dele.
 function processarRespostaDividida(event) {
     var resposta = respostasDividida ? respostasDividida.julgar(event) : null;
     if (!resposta) return;
     var rt = resposta.rt;
+    var est = resposta.estimulo;
     if (resposta.tecla === ' ') {
-        respostaVisualDetectada = true;
-        if (figuraAtualDividida === alvoVisual) {
+        est.respostaVisual = true;
+        if (resposta.atual) respostaVisualDetectada = true;
+        if (est.figura === alvoVisual) {
+            desfazerOmissaoDividida(est, 'omissaoVisual');
             acertosVisuaisDividida++;
             temposReacaoVisuaisDividida.push(rt);
-            if (acertosPorSextanteDividida[sextanteAtualDividida] !== undefined) acertosPorSextanteDividida[sextanteAtualDividida]++;
-            console.log('✅ ACERTO VISUAL! ' + Math.round(rt) + 'ms (' + sextanteAtualDividida + ')');
+            if (acertosPorSextanteDividida[est.sextante] !== undefined) acertosPorSextanteDividida[est.sextante]++;
+            console.log('✅ ACERTO VISUAL! ' + Math.round(rt) + 'ms (' + est.sextante + ')');
         } else {
             errosVisuaisDividida++;
-            console.log('❌ ERRO VISUAL! ' + (figuraAtualDividida || 'nenhuma figura') + ' (não era triângulo)');
+            console.log('❌ ERRO VISUAL! ' + (est.figura || 'nenhuma figura') + ' (não era triângulo)');
         }
         return;
     }
 
-    respostaAuditivaDetectada = true;
-    if (somAtualDividida === alvoAuditivo) {
+    est.respostaAuditiva = true;
+    if (resposta.atual) respostaAuditivaDetectada = true;
+    if (est.som === alvoAuditivo) {
+        desfazerOmissaoDividida(est, 'omissaoAuditiva');
         acertosAuditivosDividida++;
         temposReacaoAuditivosDividida.push(rt);
         console.log('✅ ACERTO AUDITIVO! ' + Math.round(rt) + 'ms');
     } else {
         errosAuditivosDividida++;
-        console.log('❌ ERRO AUDITIVO! ' + somAtualDividida + 'Hz (não era 400Hz)');
+        console.log('❌ ERRO AUDITIVO! ' + est.som + 'Hz (não era 400Hz)');
     }
+}
+
+function desfazerOmissaoDividida(est, campo) {
+    if (!est[campo]) return;
+    est[campo] = false;
+    if (campo === 'omissaoVisual') omissoesVisuaisDividida = Math.max(0, omissoesVisuaisDividida - 1);
+    else omissoesAuditivasDividida = Math.max(0, omissoesAuditivasDividida - 1);
+    console.log('↩️ Omissão desfeita: resposta carimbada antes da troca de estímulo');
 }
 
 function pararTesteDividida() {
@@ -375,11 +403,12 @@ function finalizarTesteDividida() {
     testeJaFinalizadoDividida = true;
     console.log('🏁 Finalizando Teste de Atenção Dividida');
 
+    var fim = cicloDividida.momentoDoFim();
     pararTesteDividida();
-    if (currentEstimulo > 0) contarOmissoesDividida(sequenciaEstimulosDividida[currentEstimulo - 1]);
+    contarOmissoesDividida(estimuloEmCursoDividida);
 
     var duracao = (typeof window._dividStartTime === 'number')
-        ? Math.round((TestesComum.agora() - window._dividStartTime) / 1000) : 0;
+        ? Math.round((fim - window._dividStartTime) / 1000) : 0;
 
     var p = TestesComum.pontuacao.dividida({
         acertosVisuais: acertosVisuaisDividida, acertosAuditivos: acertosAuditivosDividida,

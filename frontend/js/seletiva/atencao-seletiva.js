@@ -29,6 +29,7 @@ var preloadFigurasSeletiva = Promise.all(animais.map(function (nome) {
 var removerTeclasSeletiva = null;
 var respostasSeletiva = null;
 var inicioAnimalSeletiva = null;
+var animalEmCursoSeletiva = null;   // { animal, sextante, respondido, omissao } do animal na tela
 var resolverInstrucoesSeletiva = null;
 var wallStartSeletiva = 0;
 
@@ -123,10 +124,11 @@ async function startTesteSeletiva() {
     if (botaoInicio) botaoInicio.style.display = 'none';
     // Antes do primeiro animal um Espaço é alarme falso (o relógio conta do zero).
     inicioAnimalSeletiva = { mudanca: 0, quadro: null };
+    animalEmCursoSeletiva = null;
     respostasSeletiva = TestesComum.ouvirRespostas(cicloSeletiva, {
         tecla: function (event) { return event.key === ' ' ? ' ' : null; },
         ativo: function () { return isTestRunningSeletiva; },
-        inicio: function () { return inicioAnimalSeletiva; },
+        antesDoPrimeiro: animalSeletiva(null, null),
         ouvinte: checkResponse,
     });
     removerTeclasSeletiva = respostasSeletiva.remover;
@@ -274,10 +276,13 @@ function showNextAnimal() {
         if (inicio === inicioAnimalSeletiva) startTimeSeletiva = t;
     });
     startTimeSeletiva = inicioAnimalSeletiva.mudanca;
-    if (respostasSeletiva) respostasSeletiva.novoEstimulo();
+    var anterior = animalEmCursoSeletiva;
+    animalEmCursoSeletiva = animalSeletiva(animal, quadranteAtualSeletiva);
+    if (respostasSeletiva) respostasSeletiva.novoEstimulo(inicioAnimalSeletiva, animalEmCursoSeletiva);
 
     if (!firstCall && previousAnimal === 'leao' && !respondeuAnimalAnterior) {
         omissoesSeletiva++;
+        if (anterior) anterior.omissao = true;
         console.log('❌ OMISSÃO: leão não respondido (intervalo ' + CONFIG_SELETIVA.intervaloAnimal + 'ms)');
     }
 
@@ -286,26 +291,37 @@ function showNextAnimal() {
     respondeuAnimalAnterior = false;
 }
 
+function animalSeletiva(animal, sextante) {
+    return { animal: animal, sextante: sextante, omissao: false };
+}
+
 // Ouvinte de teclas da execução: só o Espaço, uma resposta por animal (regras em
-// ouvirRespostas).
+// ouvirRespostas); o toque vale para o animal que estava na tela no carimbo dele.
 function checkResponse(event) {
     var resposta = respostasSeletiva ? respostasSeletiva.julgar(event) : null;
     if (!resposta) return;
     var rt = resposta.rt;
-    respondeuAnimalAnterior = true;
+    var est = resposta.estimulo;
+    if (resposta.atual) respondeuAnimalAnterior = true;
 
-    if (currentAnimal === 'leao') {
+    if (est.animal === 'leao') {
+        if (est.omissao) {
+            // contado como omitido na troca, mas respondido antes dela
+            est.omissao = false;
+            omissoesSeletiva = Math.max(0, omissoesSeletiva - 1);
+        }
         acertosSeletiva++;
         temposReacaoSeletiva.push(rt);
-        acertosPorQuadranteSeletiva[quadranteAtualSeletiva]++;
-        console.log('✅ ACERTO: leão em ' + quadranteAtualSeletiva + ' (' + Math.round(rt) + 'ms)');
+        acertosPorQuadranteSeletiva[est.sextante]++;
+        console.log('✅ ACERTO: leão em ' + est.sextante + ' (' + Math.round(rt) + 'ms)');
     } else {
         errosSeletiva++;
-        console.log('❌ ALARME FALSO: ' + (currentAnimal || 'antes do primeiro animal'));
+        console.log('❌ ALARME FALSO: ' + (est.animal || 'antes do primeiro animal'));
     }
 
+    // A figura some com a resposta a ela; o animal seguinte, já na tela, fica.
     var img = document.getElementById('animal');
-    if (img) img.style.display = 'none';
+    if (img && resposta.atual) img.style.display = 'none';
 }
 
 function endTesteSeletiva(abandonado = false) {
@@ -340,7 +356,7 @@ function endTesteSeletiva(abandonado = false) {
 
     var cfg = CONFIG_SELETIVA || obterConfigSeletiva();
     var duracao = typeof window._seletStartTime === 'number'
-        ? Math.round((TestesComum.agora() - window._seletStartTime) / 1000)
+        ? Math.round((cicloSeletiva.momentoDoFim() - window._seletStartTime) / 1000)
         : cfg.duracaoSegundos;
 
     var p = pontuacaoSeletiva();
@@ -363,6 +379,7 @@ function endTesteSeletiva(abandonado = false) {
 
     // Só uma parada ou a tela deixada abandonam o teste: o operador o interrompeu.
     TestesComum.anotarInterrupcao(resultadosSeletiva, abandonado);
+    TestesComum.anotarSemEstimulos(resultadosSeletiva, cicloSeletiva);
     TestesComum.guardarResultado('seletiva', resultadosSeletiva);
     mostrarTelaParabens();
     TestesComum.proximoTesteEm('testeSeletiva', 'testeDividida', 4000);

@@ -41,11 +41,10 @@ function prepararInterfaceSustentada() {
     if (removerTeclaSustentada) removerTeclaSustentada();
     inicioEstimuloSustentada = null;
     // Toques só contam com a flag de execução ligada; um toque feito antes do estímulo surgir
-    // (entregue atrasado) não é resposta a ele.
+    // (entregue atrasado) é resposta ao estímulo anterior, não a ele.
     respostasSustentada = TestesComum.ouvirRespostas(cicloSustentada, {
         tecla: function (event) { return event.code === 'Space' ? 'Space' : null; },
         ativo: function () { return testeAtivoSustentada; },
-        inicio: function () { return inicioEstimuloSustentada; },
         ouvinte: processarRespostaSustentada,
     });
     removerTeclaSustentada = respostasSustentada.remover;
@@ -182,7 +181,6 @@ function executarLoopEstimulosSustentada() {
             if (inicio === inicioEstimuloSustentada) tempoInicioEstimulo = t;
         });
         tempoInicioEstimulo = inicioEstimuloSustentada.mudanca;
-        if (respostasSustentada) respostasSustentada.novoEstimulo();
         var est = {
             tipo: tipo,
             sextante: posicaoAtual ? posicaoAtual.sextante : null,
@@ -190,6 +188,7 @@ function executarLoopEstimulosSustentada() {
             omissao: null,
         };
         estimuloAtualSustentada = est;
+        if (respostasSustentada) respostasSustentada.novoEstimulo(inicioEstimuloSustentada, est);
         if (totalEstimulos % 10 === 0) {
             console.log('Progresso: Estimulo ' + totalEstimulos + '/' + sequenciaEstimulosSustentada.length);
         }
@@ -308,18 +307,20 @@ function escolherPosicaoUniforme(sextante) {
 }
 
 // Manipulador de teclas: o Espaço, uma resposta por estímulo (regras em ouvirRespostas);
-// rt em ms e o momento do toque no relógio monotônico.
+// rt em ms e o momento do toque no relógio monotônico. O toque vale para o estímulo que
+// estava na tela no carimbo dele.
 function processarRespostaSustentada(event) {
     var resposta = respostasSustentada ? respostasSustentada.julgar(event) : null;
     if (!resposta) return;
     var rt = resposta.rt;
     var momento = resposta.t;
     var cfg = CONFIG_SUSTENTADA;
-    var est = estimuloAtualSustentada;
-    respostaDetectadaSustentada = true;
-    console.log('RESPOSTA: Tipo=' + tipoEstimuloAtual + ' | ' + Math.round(rt) + 'ms');
+    var est = resposta.estimulo;
+    var tipo = est ? est.tipo : tipoEstimuloAtual;
+    if (resposta.atual) respostaDetectadaSustentada = true;
+    console.log('RESPOSTA: Tipo=' + tipo + ' | ' + Math.round(rt) + 'ms');
 
-    if (tipoEstimuloAtual === 'alvo') {
+    if (tipo === 'alvo') {
         ultimoAlvoTempo = momento;
         respostasVazioConsecutivas = 0;
         var tally = est && desempenhoPorSextante[est.sextante];
@@ -345,7 +346,7 @@ function processarRespostaSustentada(event) {
         return;
     }
 
-    if (tipoEstimuloAtual === 'distrator') {
+    if (tipo === 'distrator') {
         respostasImpulsivas++;
         respostasVazioConsecutivas = 0;
         console.log('IMPULSIVIDADE! ' + Math.round(rt) + 'ms. Total: ' + respostasImpulsivas);
@@ -368,7 +369,9 @@ function finalizarTesteSustentada() {
     if (finalizadoSustentada) return;
     finalizadoSustentada = true;
     testeAtivoSustentada = false;
-    fimTeste = TestesComum.agora();
+    // Depois de uma parada, o fim é o da parada: o passo que encerra pode vir bem depois
+    // (uma caixa que segurou a página).
+    fimTeste = cicloSustentada.momentoDoFim();
     if (removerTeclaSustentada) { removerTeclaSustentada(); removerTeclaSustentada = null; }
     cicloSustentada.encerrar();
     calcularEstatisticasFinais();

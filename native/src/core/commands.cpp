@@ -87,11 +87,10 @@ std::string get_app_folder() {
 }
 
 void remove_leftovers_of_cut_saves() {
-    // Where the page keeps the history: the Documents folder and "QOA" with no separator
-    // between them, or its bare name where there is no Documents folder.
-    const std::optional<std::string> documents = documents_dir();
-    remove_write_leftovers(to_native_separators(documents ? *documents + "QOA\\qoa_historico.json"
-                                                          : std::string("qoa_historico.json")));
+    // Where the page keeps the history: its Documents lookup and "QOA" with no separator
+    // between them (home/QOA where there is no Documents folder; never the working folder).
+    if (const std::optional<std::string> documents = page_documents_dir())
+        remove_write_leftovers(to_native_separators(*documents + "QOA\\qoa_historico.json"));
     remove_write_leftovers(app_folder_path(), true);
     if (const std::optional<std::string> desktop = desktop_dir()) remove_write_leftovers(*desktop, true);
 }

@@ -84,7 +84,8 @@ IoOutcome create_folders(const std::string& path);
 // cut short (a kill between the copy and its rename) left beside the file at `path`
 // (through the user's links, as write_file goes), or with `any_file`, beside any file
 // in the folder `path`. Only names of temp_name_prefix's form are taken, and only
-// regular files that no write in progress holds; on POSIX only the user's own.
+// regular files of the user's own with no other link that no write in progress holds
+// (the same rule as a write's own clean-up beside its target).
 void remove_write_leftovers(const std::string& path, bool any_file = false);
 
 // Every temporary file made for a target named `base` begins with this, followed by

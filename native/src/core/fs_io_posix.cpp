@@ -90,8 +90,9 @@ mode_t process_umask() {
 constexpr int probe_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 // Removes what interrupted writes left in `dir`: those of `base`, or with no base
-// (at start) those of any target that are the user's own. A write in progress holds
-// a lock on its temporary file, so only abandoned ones are taken.
+// (at start) those of any target. One rule everywhere: a regular file with exactly a
+// leftover's name, the user's own, with no other link (a second name would make it
+// someone's file), that no write holds (a write in progress locks its temporary file).
 void remove_leftovers(const std::string& dir, const std::optional<std::string>& base) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
@@ -102,8 +103,8 @@ void remove_leftovers(const std::string& dir, const std::optional<std::string>& 
         int fd = ::openat(dfd, e->d_name, probe_flags | O_NOFOLLOW);
         if (fd < 0) continue;
         struct stat st {};
-        const bool taken = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                           (base || (st.st_uid == ::geteuid() && st.st_nlink == 1));
+        const bool taken =
+            ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
         if (taken && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, e->d_name, 0);
         ::close(fd);
     }

@@ -4,6 +4,7 @@
 #ifdef _WIN32
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <cstdint>
 #include <optional>
@@ -268,15 +269,68 @@ IoOutcome write_in_place(const std::wstring& target, const std::string& path, st
     return check(FoundFile{true, std::nullopt});
 }
 
+// One SID of the process token (TokenUser: the user; TokenOwner: the owner it gives
+// what it makes, which may be the administrators' group); false when not known.
+bool token_sid(TOKEN_INFORMATION_CLASS which, std::string& buffer, PSID& sid) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    DWORD size = 0;
+    GetTokenInformation(token, which, nullptr, 0, &size);
+    buffer.assign(size, '\0');
+    const bool got = size && GetTokenInformation(token, which, buffer.data(), size, &size);
+    CloseHandle(token);
+    if (!got) return false;
+    sid = which == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                             : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+    return true;
+}
+
+// Whether the open file (opened with READ_CONTROL) is owned by the user this program
+// runs as.
+bool owned_by_current_user(HANDLE h) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) !=
+        ERROR_SUCCESS)
+        return false;
+    bool ours = false;
+    for (TOKEN_INFORMATION_CLASS which : {TokenUser, TokenOwner}) {
+        std::string buffer;
+        PSID sid = nullptr;
+        if (owner && token_sid(which, buffer, sid) && EqualSid(owner, sid)) ours = true;
+    }
+    LocalFree(sd);
+    return ours;
+}
+
+// Removes the leftover at `p` if it is one by the rule below; leaves it otherwise.
+void remove_if_abandoned(const std::wstring& p) {
+    // Opened sharing nothing and not through a link: a temporary file still being
+    // written (open without sharing), or open to anyone, stays.
+    HANDLE h = CreateFileW(p.c_str(), READ_CONTROL | DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool taken = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                       !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                       info.nNumberOfLinks == 1 && owned_by_current_user(h);
+    if (taken) {
+        FILE_DISPOSITION_INFO gone{};
+        gone.DeleteFile = TRUE;
+        SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    }
+    CloseHandle(h);
+}
+
 // Removes what interrupted writes left in `dir` (empty, or ending in a separator or
 // a drive's colon): those of `base`, or with no base (at start) those of any target.
-// A temporary file still being written is open without sharing, so deleting it fails
-// and it stays.
+// One rule everywhere: a plain file with exactly a leftover's name, the user's own,
+// with no other link, that no one has open.
 void remove_leftovers(const std::wstring& dir, const std::optional<std::wstring>& base) {
     const std::string prefix = base ? temp_name_prefix(to_utf8(*base)) : std::string();
     for_each_plain_file(dir, [&](const std::wstring& name) {
         const std::string n = to_utf8(name);
-        if (base ? is_leftover_of(n, prefix) : fs_detail::is_any_leftover(n)) DeleteFileW((dir + name).c_str());
+        if (base ? is_leftover_of(n, prefix) : fs_detail::is_any_leftover(n)) remove_if_abandoned(dir + name);
     });
 }
 

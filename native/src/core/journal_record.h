@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/rollback_journal.h"
 
 namespace qoa::core::journal {
 
@@ -61,13 +64,41 @@ enum class Found {
 // version, which knows no new text, takes every change for a cut.
 Found recognise(const Entry& e, std::string_view now);
 
-// The line that says a journal was set aside: `file` was left as another program
-// wrote it, and its text before the cut write is in the journal at `kept_at`.
-std::string set_aside_notice(const std::string& file, const std::string& kept_at);
+// What putting a journal's old bytes back came to, on either system.
+enum class Rollback {
+    done,           // the file holds the old text or the completed write's
+    not_this_file,  // the path no longer names the journal's file
+    someone_elses,  // written by another program since: left as it is
+    failed,         // `err` says why
+};
+struct PutBack {
+    Rollback what;
+    unsigned long err = 0;  // the system's error number (errno, or a Windows error code)
+};
+
+// What becomes of a journal once its file was looked at. It is removed only when the
+// file was seen to hold what it should: the new text whole, or the old text put back.
+enum class Fate {
+    remove,
+    set_aside,  // its file was written by another program, replaced or removed since
+    keep,       // its file cannot be reached now (a share not mounted): tried again later
+};
+// `file_removed`: the file is gone from its path while its folder is there.
+Fate fate_of(const PutBack& r, bool file_removed);
+// Why a journal set aside was set aside, as its notice tells.
+AsideReason reason_of(const PutBack& r);
+
+// Removes from the folder `aside` the oldest journals set aside beyond
+// max_journals_aside (rollback_journal.h), never `newest` (the one just set aside
+// there); gives how many went.
+int keep_aside_bounded(const std::filesystem::path& aside, const std::filesystem::path& newest);
+// Marks the journal at `kept_at` as set aside now: the oldest set aside go first.
+void date_set_aside(const std::filesystem::path& kept_at);
+
 // The present time in UTC as yyyymmdd-hhmmss, which names a journal set aside.
 std::string set_aside_time();
-// Hands `line` to where set_journal_notices sends it.
-void tell(const std::string& line);
+// Hands `notice` to where set_journal_notices sends it.
+void tell(const JournalNotice& notice);
 
 // The journal's file name for a file, and what begins the name of one being made.
 std::string name_for(const Identity& id);

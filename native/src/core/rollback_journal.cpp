@@ -24,7 +24,10 @@ namespace qoa::core {
 namespace {
 
 using journal::Entry;
+using journal::Fate;
 using journal::Identity;
+using journal::PutBack;
+using journal::Rollback;
 
 std::optional<Identity> identity_of(int dirfd, const char* path, int flags) {
     struct statx sx {};
@@ -83,40 +86,30 @@ void sync_folder(const std::string& dir) {
     ::close(dfd);
 }
 
-// What putting a journal's old bytes back came to.
-enum class Rollback {
-    done,           // the file holds the old text or the completed write's
-    not_this_file,  // the path no longer names the journal's file
-    someone_elses,  // written by another program since: left as it is
-    failed,         // `err` says why
-};
-struct PutBack {
-    Rollback what;
-    int err = 0;
-};
+PutBack failed_with(int err) { return {Rollback::failed, static_cast<unsigned long>(err)}; }
 
 // Puts the journal's old bytes back into the file at `path`, if what it holds is what
 // the interrupted write could have left (journal_record.h).
 PutBack put_back(const Entry& e, const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return {Rollback::failed, errno};
+    if (fd < 0) return failed_with(errno);
     PutBack out{Rollback::done};
     struct stat st {};
     std::optional<Identity> now = identity_of_fd(fd);
     std::string held;
     if (::fstat(fd, &st) != 0) {
-        out = {Rollback::failed, errno};
+        out = failed_with(errno);
     } else if (!S_ISREG(st.st_mode) || !now || !now->same_file(e.id)) {
         out = {Rollback::not_this_file};
     } else if (int err = read_all_at_start(fd, held)) {
-        out = {Rollback::failed, err};
+        out = failed_with(err);
     } else {
         switch (journal::recognise(e, held)) {
         case journal::Found::new_text:
         case journal::Found::old_text: break;
         case journal::Found::other: out = {Rollback::someone_elses}; break;
         case journal::Found::cut_short:
-            if (int err = put_whole(fd, e.old)) out = {Rollback::failed, err};
+            if (int err = put_whole(fd, e.old)) out = failed_with(err);
             break;
         }
     }
@@ -127,7 +120,7 @@ PutBack put_back(const Entry& e, const std::string& path) {
 // A file gone from its path while its folder is there was removed (a share not
 // mounted has no folder either).
 bool removed(const PutBack& r, const std::string& path) {
-    if (r.what != Rollback::failed || r.err != ENOENT) return false;
+    if (r.what != Rollback::failed || r.err != static_cast<unsigned long>(ENOENT)) return false;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     struct stat st {};
@@ -154,7 +147,7 @@ void remove_journal(const std::string& jpath) {
 // Moves the journal at `jpath` (in `dir`) out of the way of every roll-back, to the
 // user's own folder of journals set aside, and says so once. Where it cannot be
 // moved it stays, and the next start tries again.
-void set_aside(const std::string& dir, const std::string& jpath, const std::string& file) {
+void set_aside(const std::string& dir, const std::string& jpath, const std::string& file, AsideReason why) {
     const std::string aside = aside_folder(dir);
     if (!ready_folder(aside).ok) return;
     const std::string name = jpath.substr(jpath.rfind('/') + 1);
@@ -171,8 +164,10 @@ void set_aside(const std::string& dir, const std::string& jpath, const std::stri
         }
         if (moved == 0) {
             sync_folder(dir);
+            journal::date_set_aside(to);
+            const int older_removed = journal::keep_aside_bounded(aside, to);
             sync_folder(aside);
-            journal::tell(journal::set_aside_notice(file, to));
+            journal::tell({why, file, to, older_removed});
             return;
         }
         if (errno != EEXIST) return;
@@ -236,12 +231,18 @@ IoOutcome roll_back_interrupted_write(const std::string& path) {
     int err = read_all_at_start(jfd, bytes);
     if (!err) {
         const std::optional<Entry> e = journal::decode(bytes);
-        // A journal that does not read whole, or of an earlier file that had the same
-        // inode number, says nothing about this one.
+        // A journal that does not read whole says nothing about this file; one of an
+        // earlier file that had the same number is set aside like one whose file was removed.
         const PutBack r = e ? put_back(*e, path) : PutBack{Rollback::done};
-        if (r.what == Rollback::someone_elses) set_aside(dir, jpath, path);
-        else if (r.what == Rollback::failed) err = r.err;
-        else remove_journal(jpath);
+        switch (journal::fate_of(r, false)) {
+        case Fate::remove: remove_journal(jpath); break;
+        // Another program's text is named as it was read; a journal of an earlier file
+        // that had this number, by the path its write was made to.
+        case Fate::set_aside:
+            set_aside(dir, jpath, r.what == Rollback::someone_elses ? path : e->path, journal::reason_of(r));
+            break;
+        case Fate::keep: err = static_cast<int>(r.err); break;
+        }
     }
     ::close(jfd);
     if (err) return {false, os_error_text(err)};
@@ -266,11 +267,13 @@ void roll_back_interrupted_writes() {
             std::string bytes;
             std::optional<Entry> e = read_all_at_start(jfd, bytes) == 0 ? journal::decode(bytes) : std::nullopt;
             const PutBack r = e ? put_back(*e, e->path) : PutBack{Rollback::done};
-            // A file replaced at its path or removed from it has nothing left to put
-            // back. One that cannot be reached now (a share not mounted) is put back when
-            // it is next read or written under any of its names.
-            if (r.what == Rollback::someone_elses) set_aside(dir, p, e->path);
-            else if (r.what != Rollback::failed || removed(r, e->path)) ::unlink(p.c_str());
+            // A file that cannot be reached now (a share not mounted) is put back when it
+            // is next read or written under any of its names.
+            switch (journal::fate_of(r, e && removed(r, e->path))) {
+            case Fate::remove: ::unlink(p.c_str()); break;
+            case Fate::set_aside: set_aside(dir, p, e->path, journal::reason_of(r)); break;
+            case Fate::keep: break;
+            }
         }
         ::close(jfd);
     }

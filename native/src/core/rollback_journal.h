@@ -33,8 +33,14 @@
 //   - holding anything else, another program wrote it since: it is left as it is, and
 //     the journal is set aside in journal-aside beside the journal folder (the user's
 //     alone like it, never rolled back from), which is said once (set_journal_notices);
-//   - replaced by another file at its path, or removed from its folder: the journal
-//     goes at the next start.
+//   - replaced by another file at its path (a restore), or removed from its folder:
+//     the journal is set aside and said likewise, since another hard link may still
+//     hold what the cut write left, and only the journal holds the old text;
+//   - not to be reached (its folder is not there: a share not mounted): the journal
+//     stays for a later read or start.
+// A journal is removed only once its file was seen to hold what it should.
+// journal-aside keeps the last max_journals_aside journals (below): the
+// oldest set aside go first, and the notice says when one went.
 // A write in progress holds a lock on its journal (on Windows: keeps it open sharing
 // nothing but its rename and removal), so no one rolls it back under its feet.
 // Journals live in the writing user's data folder: another user's program does not
@@ -92,9 +98,28 @@ IoOutcome roll_back_interrupted_write(const std::string& path);
 // looked at as above; leftovers of journals never completed go.
 void roll_back_interrupted_writes();
 
-// Where a journal set aside is said: `say` gets one line, ending in a line break,
-// naming the file left as another program wrote it and where its old text is kept.
-// Standard error until this is called.
-void set_journal_notices(std::function<void(const std::string& line)> say);
+// Why a journal was set aside.
+enum class AsideReason {
+    written_by_another,   // the file was left as another program wrote it
+    replaced_or_removed,  // the path names another file now, or none
+};
+
+// A journal set aside, as it is told.
+struct JournalNotice {
+    AsideReason why = AsideReason::written_by_another;
+    std::string file;     // the path its write was made to, or the name it was read by
+    std::string kept_at;  // the journal, which holds the file's text before the cut write
+    int older_removed = 0;  // journals set aside earlier that went to keep the bound
+};
+
+// At most this many journals stay set aside; the oldest go first to make room.
+inline constexpr int max_journals_aside = 5;
+
+// The notice as one line, ending in a line break, for standard error.
+std::string notice_line(const JournalNotice& notice);
+
+// Where a journal set aside is told: `tell` gets each notice once. Its line goes to
+// standard error until this is called.
+void set_journal_notices(std::function<void(const JournalNotice& notice)> tell);
 
 }  // namespace qoa::core

@@ -7,6 +7,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "core/journal_record.h"
@@ -18,7 +19,10 @@ namespace qoa::core {
 namespace {
 
 using journal::Entry;
+using journal::Fate;
 using journal::Identity;
+using journal::PutBack;
+using journal::Rollback;
 
 IoOutcome fail(DWORD err) { return {false, os_error_text(static_cast<int>(err))}; }
 
@@ -89,18 +93,6 @@ void remove_when_closed(HANDLE h) {
     SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
 }
 
-// What putting a journal's old bytes back came to.
-enum class Rollback {
-    done,           // the file holds the old text or the completed write's
-    not_this_file,  // the path no longer names the journal's file
-    someone_elses,  // written by another program since: left as it is
-    failed,         // `err` says why
-};
-struct PutBack {
-    Rollback what;
-    DWORD err = ERROR_SUCCESS;
-};
-
 // Puts the journal's old bytes back into the file at `path`, if what it holds is what
 // the interrupted write could have left (journal_record.h).
 PutBack put_back(const Entry& e, const std::wstring& path) {
@@ -164,7 +156,7 @@ std::optional<Entry> read_entry(HANDLE h) {
 // Moves the journal at `jpath` (closed by now) out of the way of every roll-back, to
 // the user's own folder of journals set aside, and says so once. Where it cannot be
 // moved it stays, and the next start tries again.
-void set_aside(const std::wstring& dir, const std::wstring& jpath, const std::string& file) {
+void set_aside(const std::wstring& dir, const std::wstring& jpath, const std::string& file, AsideReason why) {
     OwnerOnly owner_only;
     if (owner_only.make() != ERROR_SUCCESS) return;
     const std::wstring aside = dir + L"-aside";
@@ -177,7 +169,9 @@ void set_aside(const std::wstring& dir, const std::wstring& jpath, const std::st
         const std::wstring to =
             aside + L"\\" + stem + L"-" + when + (n > 1 ? L"-" + std::to_wstring(n) : L"") + suffix;
         if (MoveFileExW(jpath.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            journal::tell(journal::set_aside_notice(file, to_utf8(to)));
+            journal::date_set_aside(std::filesystem::path(to));
+            const int older_removed = journal::keep_aside_bounded(std::filesystem::path(aside), std::filesystem::path(to));
+            journal::tell({why, file, to_utf8(to), older_removed});
             return;
         }
         const DWORD err = GetLastError();
@@ -245,14 +239,19 @@ IoOutcome roll_back_interrupted_write(const std::string& path) {
     if (!id) return {true, {}};
     HANDLE h = open_held(dir + L"\\" + to_wide(journal::name_for(*id)));
     if (h == INVALID_HANDLE_VALUE) return {true, {}};
-    // A journal that does not read whole, or of an earlier file that had the same
-    // number, says nothing about this one.
+    // A journal that does not read whole says nothing about this file; one of an
+    // earlier file that had the same number is set aside like one whose file was removed.
     const std::optional<Entry> e = read_entry(h);
     const PutBack r = e ? put_back(*e, target) : PutBack{Rollback::done};
-    if (r.what == Rollback::done || r.what == Rollback::not_this_file) remove_when_closed(h);
+    const Fate fate = journal::fate_of(r, false);
+    if (fate == Fate::remove) remove_when_closed(h);
     CloseHandle(h);
-    if (r.what == Rollback::someone_elses) set_aside(dir, dir + L"\\" + to_wide(journal::name_for(*id)), path);
-    if (r.what == Rollback::failed) return fail(r.err);
+    // Another program's text is named as it was read; a journal of an earlier file
+    // that had this number, by the path its write was made to.
+    if (fate == Fate::set_aside)
+        set_aside(dir, dir + L"\\" + to_wide(journal::name_for(*id)),
+                  r.what == Rollback::someone_elses ? path : e->path, journal::reason_of(r));
+    if (fate == Fate::keep) return fail(static_cast<DWORD>(r.err));
     return {true, {}};
 }
 
@@ -273,13 +272,12 @@ void roll_back_interrupted_writes() {
         }
         const std::optional<Entry> e = read_entry(h);
         const PutBack r = e ? put_back(*e, to_wide(e->path)) : PutBack{Rollback::done};
-        // A file replaced at its path or removed from it has nothing left to put back.
-        // One that cannot be reached now (a share not connected) is put back when it is
-        // next read or written under any of its names.
-        if (r.what == Rollback::done || r.what == Rollback::not_this_file || removed(r, to_wide(e->path)))
-            remove_when_closed(h);
+        // A file that cannot be reached now (a share not connected) is put back when it
+        // is next read or written under any of its names.
+        const Fate fate = journal::fate_of(r, e && removed(r, to_wide(e->path)));
+        if (fate == Fate::remove) remove_when_closed(h);
         CloseHandle(h);
-        if (r.what == Rollback::someone_elses) set_aside(dir, jpath, e->path);
+        if (fate == Fate::set_aside) set_aside(dir, jpath, e->path, journal::reason_of(r));
     });
 }
 

@@ -23,6 +23,7 @@
 #include "core/rollback_journal.h"
 #include "shell/downloads.h"
 #include "shell/host_bridge.h"
+#include "shell/journal_notice_box.h"
 #include "shell/lost_commands.h"
 #include "shell/main_window.h"
 #include "shell/orderly_exit.h"
@@ -240,6 +241,7 @@ void App::open_main_window(const SetupStep& setup, const RunHook& after_setup) {
     window->activateWindow();
     window->view()->setFocus();  // the tests read key presses on the whole page
     g_phase = RunPhase::running;
+    if (journal_notices_) journal_notices_->window_up(window);
     if (after_setup) after_setup(*this);
 }
 
@@ -300,8 +302,15 @@ RunResult Builder::run(AppContext ctx, int argc, char** argv, RunHook after_setu
         platform::write_report("qoa: starting without the one-instance lock: " + guard.problem().toStdString() + "\n");
     // Only the user's one running program puts back what its last run's writes left cut
     // short (a Windows build too: its journal is rollback_journal_windows.cpp's).
-    // What it leaves alone (another program's write since) is said on standard error.
-    qoa::core::set_journal_notices([](const std::string& line) { platform::write_report(line); });
+    // A journal it sets aside is said on standard error and in a box once the window is up.
+    app->journal_notices_ = std::make_shared<JournalNoticeBox>();
+    qoa::core::set_journal_notices([box = app->journal_notices_](const qoa::core::JournalNotice& notice) {
+        platform::write_report(qoa::core::notice_line(notice));
+        box->add(notice);
+    });
+    struct NoticesOff {
+        ~NoticesOff() { qoa::core::set_journal_notices(nullptr); }
+    } notices_off;
     qoa::core::roll_back_interrupted_writes();
     qoa::core::remove_leftovers_of_cut_saves();
     QObject::connect(&guard, &InstanceGuard::come_forward, &qapp, [a = app.get()] {

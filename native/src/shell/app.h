@@ -25,6 +25,7 @@ class QWebEngineProfile;
 namespace qoa::shell {
 
 class App;
+class JournalNoticeBox;
 class MainWindow;
 
 // Answers one call of the page exactly once; later answers are dropped. The
@@ -124,6 +125,7 @@ private:
     std::vector<std::string> initialised_;
     InvokeHandler invoke_;
     std::vector<QPointer<MainWindow>> windows_;
+    std::shared_ptr<JournalNoticeBox> journal_notices_;  // journals set aside, told in a box
 };
 
 // Test hook run after the set-up step, on the main thread; the shipped program passes none.

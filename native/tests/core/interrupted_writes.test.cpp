@@ -1,8 +1,8 @@
 // What an in-place write cut short leaves, and what the next start makes of it: the
 // old text back only over what the write itself could have left, never over another
 // program's write since; a roll-back that a full disk stops before it starts; the
-// journal of a file replaced or removed let go; the temporary files of saves cut
-// short removed.
+// journal of a file replaced or removed set aside and told; journal-aside kept within
+// its bound; the temporary files of saves cut short removed, and nothing else.
 #ifndef _WIN32
 #include "temp_home.h"
 
@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -73,7 +74,10 @@ protected:
         TempHome::SetUp();
         if (const char* v = std::getenv("XDG_DATA_HOME")) old_data_home_ = v;
         ::unsetenv("XDG_DATA_HOME");
-        set_journal_notices([this](const std::string& line) { notices_.push_back(line); });
+        set_journal_notices([this](const JournalNotice& n) {
+            told_.push_back(n);
+            notices_.push_back(notice_line(n));
+        });
     }
     void TearDown() override {
         set_journal_notices(nullptr);
@@ -85,7 +89,8 @@ protected:
     std::size_t journals() const { return fs::exists(journal_folder()) ? entries(journal_folder()) : 0; }
     std::size_t set_aside() const { return fs::exists(aside_folder()) ? entries(aside_folder()) : 0; }
 
-    std::vector<std::string> notices_;
+    std::vector<JournalNotice> told_;
+    std::vector<std::string> notices_;  // their lines
 
 private:
     std::optional<std::string> old_data_home_;
@@ -241,38 +246,57 @@ TEST_F(InterruptedWrites, AJournalOfTheVersionBeforeIsStillPutBack) {
     EXPECT_EQ(journals(), 0u);
 }
 
-TEST_F(InterruptedWrites, AJournalWhoseFileWasReplacedOrRemovedGoesAtTheNextStart) {
+TEST_F(InterruptedWrites, AJournalWhoseFileWasReplacedOrRemovedIsSetAsideAndTold) {
     const std::string old_text = history(20);
     const std::string new_text = history(21);
+    const std::string cut = new_text.substr(0, new_text.size() - 40);
     struct Case {
         const char* what;
         std::function<void(const std::string& target)> after;
     };
     const Case cases[] = {
-        {"replaced by a rename", [](const std::string& target) {
+        {"first name replaced by a rename (a restore)", [](const std::string& target) {
              write(target + ".novo", "[]");
              fs::rename(target + ".novo", target);
          }},
-        {"removed", [](const std::string& target) { fs::remove(target); }},
+        {"first name removed", [](const std::string& target) { fs::remove(target); }},
     };
     int n = 0;
     for (const auto& c : cases) {
+        notices_.clear();
+        told_.clear();
         const std::string folder = path("Documents/caso" + std::to_string(++n));
         const std::string target = folder + "/qoa_historico.json";
+        const std::string other = folder + "/outro_nome.json";
         fs::create_directory(folder);
         write(target, old_text);
-        fs::create_hard_link(target, folder + "/outro_nome.json");
-        cut_short(target, new_text, [&](int fd) { put(fd, new_text.substr(0, new_text.size() - 40)); });
-        fs::remove(folder + "/outro_nome.json");
+        fs::create_hard_link(target, other);
+        cut_short(target, new_text, [&](int fd) { put(fd, cut); });
         c.after(target);
 
         roll_back_interrupted_writes();
-        EXPECT_EQ(journals(), 0u) << c.what;
-        EXPECT_EQ(set_aside(), 0u) << c.what;
-        EXPECT_TRUE(notices_.empty()) << c.what;
+        // The other name keeps what the cut left; only the journal holds the old text.
+        EXPECT_TRUE(read(other) == cut) << c.what;
         EXPECT_EQ(read(target), fs::exists(target) ? std::optional<std::string>("[]") : std::nullopt) << c.what;
+        EXPECT_EQ(journals(), 0u) << c.what;
+        ASSERT_EQ(set_aside(), static_cast<std::size_t>(n)) << c.what;
+        ASSERT_EQ(told_.size(), 1u) << c.what;
+        EXPECT_EQ(told_[0].why, AsideReason::replaced_or_removed) << c.what;
+        EXPECT_EQ(told_[0].file, target) << c.what;
+        EXPECT_EQ(told_[0].older_removed, 0) << c.what;
+        const std::optional<std::string> kept = read(told_[0].kept_at);
+        ASSERT_TRUE(kept) << c.what << ": " << told_[0].kept_at;
+        EXPECT_EQ(fs::path(told_[0].kept_at).parent_path(), fs::path(aside_folder())) << c.what;
+        const std::optional<journal::Entry> e = journal::decode(*kept);
+        EXPECT_TRUE(e && e->old == old_text) << c.what;
+        EXPECT_NE(notices_[0].find(target), std::string::npos) << notices_[0];
+        EXPECT_NE(notices_[0].find(told_[0].kept_at), std::string::npos) << notices_[0];
+        // Told once: the next start finds nothing more to say.
+        roll_back_interrupted_writes();
+        EXPECT_EQ(told_.size(), 1u) << c.what;
     }
     // A file whose folder is not there (a share not mounted) may come back: kept.
+    told_.clear();
     const std::string gone = path("Documents/pasta_ausente");
     fs::create_directory(gone);
     write(gone + "/qoa_historico.json", old_text);
@@ -281,6 +305,45 @@ TEST_F(InterruptedWrites, AJournalWhoseFileWasReplacedOrRemovedGoesAtTheNextStar
     fs::rename(gone, path("Documents/pasta_movida"));
     roll_back_interrupted_writes();
     EXPECT_EQ(journals(), 1u);
+    EXPECT_TRUE(told_.empty());
+}
+
+TEST_F(InterruptedWrites, JournalAsideKeepsTheNewestCopiesAndSaysWhenAnOlderOneWent) {
+    const int cuts = max_journals_aside + 2;
+    std::vector<std::string> targets;
+    for (int i = 0; i < cuts; ++i) {
+        const std::string folder = path("Documents/caso" + std::to_string(i));
+        const std::string target = folder + "/qoa_historico.json";
+        fs::create_directory(folder);
+        write(target, history(10));
+        fs::create_hard_link(target, folder + "/outro_nome.json");
+        cut_short(target, history(11), [&](int fd) { put(fd, history(11).substr(0, 100)); });
+        rewrite_in_place(target, history(10, "Outro"));
+        roll_back_interrupted_writes();
+        targets.push_back(target);
+    }
+    // A file of the user's that is no journal is not counted, nor removed.
+    write(aside_folder() + "/anotacoes.txt", "do usuário");
+
+    ASSERT_EQ(told_.size(), static_cast<std::size_t>(cuts));
+    for (int i = 0; i < cuts; ++i) {
+        EXPECT_EQ(told_[i].older_removed, i < max_journals_aside ? 0 : 1) << i;
+        const bool says_so = notices_[i].find("oldest were removed") != std::string::npos;
+        EXPECT_EQ(says_so, i >= max_journals_aside) << notices_[i];
+    }
+    // The oldest went first: those kept are the last cuts'.
+    std::vector<std::string> kept_for;
+    for (const auto& e : fs::directory_iterator(aside_folder())) {
+        if (e.path().extension() != ".journal") continue;
+        const std::optional<journal::Entry> entry = journal::decode(*read(e.path().string()));
+        ASSERT_TRUE(entry);
+        kept_for.push_back(entry->path);
+    }
+    std::sort(kept_for.begin(), kept_for.end());
+    std::vector<std::string> newest(targets.end() - max_journals_aside, targets.end());
+    std::sort(newest.begin(), newest.end());
+    EXPECT_EQ(kept_for, newest);
+    EXPECT_TRUE(read(aside_folder() + "/anotacoes.txt") == "do usuário");
 }
 
 TEST_F(InterruptedWrites, ARollBackOnAFullDiskDoesNotStartAndCompletesOnceThereIsRoom) {
@@ -376,6 +439,69 @@ TEST_F(InterruptedWrites, TheTemporaryFilesOfSavesCutShortGoAtStartAndNothingEls
     for (const auto& p : kept) EXPECT_TRUE(read(p) == "do usuário") << p;
     EXPECT_TRUE(fs::is_directory(folder_named_so));
     EXPECT_TRUE(fs::is_symlink(link_named_so));
+}
+
+// The clean-up without a Documents folder looks where the history and the PDFs then
+// live (home/QOA), never in the folder the program was started from.
+TEST_F(InterruptedWrites, WithoutDocumentsTheCleanUpLeavesTheWorkingFolderAlone) {
+    fs::remove_all(path("Documents"));
+    const std::string working = path("trabalho");
+    fs::create_directories(working);
+    fs::current_path(working);
+    const std::string app_folder = path("QOA");
+    fs::create_directories(app_folder);
+    const std::string name = temp_name_prefix("qoa_historico.json") + "Ab12Cd";
+    const std::string in_working = working + "/" + name;
+    const std::string beside_history = app_folder + "/" + name;
+    for (const auto& p : {in_working, beside_history}) {
+        write(p, "[]");
+        ::chmod(p.c_str(), 0600);
+    }
+
+    remove_leftovers_of_cut_saves();
+    EXPECT_TRUE(read(in_working) == "[]");
+    EXPECT_FALSE(fs::exists(beside_history));
+}
+
+// One rule wherever leftovers are taken, at start or before a save beside the history:
+// a regular file of the user's own, with one link, not in use, with a leftover's name.
+TEST_F(InterruptedWrites, BesideANamedHistoryOnlyTheUsersOwnSingleLinkedLeftoversGo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user's takes root";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& history_file)> clean;
+    };
+    const Case cases[] = {
+        {"at start", [](const std::string&) { remove_leftovers_of_cut_saves(); }},
+        {"a save of the history", [](const std::string& history_file) {
+             ASSERT_TRUE(salvar_historico_json(history_file, "[]", std::nullopt).ok);
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = path("DocumentsQOA");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string history_file = folder + "/qoa_historico.json";
+        write(history_file, "[]");
+        const std::string prefix = folder + "/" + temp_name_prefix("qoa_historico.json");
+        const std::string abandoned = prefix + "Ab12Cd";
+        const std::string another_users = prefix + "Xy34Zw";
+        const std::string linked = prefix + "Lk56Mn";
+        const std::string second_name = path("Desktop/minha_copia.json");
+        for (const auto& p : {abandoned, another_users, linked}) {
+            write(p, "do usuário");
+            ::chmod(p.c_str(), 0600);
+        }
+        ASSERT_EQ(::chown(another_users.c_str(), 4242, 4242), 0);
+        fs::remove(second_name);
+        fs::create_hard_link(linked, second_name);
+
+        c.clean(history_file);
+        EXPECT_FALSE(fs::exists(abandoned)) << c.what;
+        EXPECT_TRUE(read(another_users) == "do usuário") << c.what;
+        EXPECT_TRUE(read(linked) == "do usuário") << c.what;
+        EXPECT_EQ(fs::hard_link_count(second_name), 2u) << c.what;
+    }
 }
 
 #endif

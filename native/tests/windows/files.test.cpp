@@ -475,7 +475,7 @@ TEST_F(WindowsInterruptedWrites, AJournalNeverCompletedOrDamagedIsRemovedAtStart
 
 TEST_F(WindowsInterruptedWrites, AnotherProgramsWriteAfterTheCutIsLeftAsItIsAndSaidOnce) {
     std::vector<std::string> notices;
-    set_journal_notices([&](const std::string& line) { notices.push_back(line); });
+    set_journal_notices([&](const JournalNotice& n) { notices.push_back(notice_line(n)); });
     const std::string old_text = "[{\"nome\":\"antigo\"}]" + std::string(3000, ' ');
     const std::string new_text = old_text + std::string(3000, 'N');
     const std::string theirs = "[{\"nome\":\"outro programa\"}]" + std::string(3000, ' ');
@@ -512,30 +512,19 @@ TEST_F(WindowsInterruptedWrites, AnotherProgramsWriteAfterTheCutIsLeftAsItIsAndS
     set_journal_notices(nullptr);
 }
 
-TEST_F(WindowsInterruptedWrites, ACompletedWriteIsKeptAndTheJournalOfAFileReplacedOrRemovedGoes) {
+TEST_F(WindowsInterruptedWrites, ACompletedWriteIsKeptAndItsJournalGoes) {
     const std::string old_text = "[{\"nome\":\"antigo\"}]" + std::string(3000, ' ');
     const std::string longer = old_text + std::string(2000, 'N');
     const std::string shorter = "[{\"nome\":\"curto\"}]";
     struct Case {
         const char* what;
         std::function<void(const std::string& name)> cut;
-        std::function<void(const std::string& name)> after;
-        std::optional<std::string> expected;
+        std::string expected;
     };
     const Case cases[] = {
-        {"the longer text written whole", [&](const std::string& n) { CutShort k(n, longer, longer.size()); },
-         [](const std::string&) {}, longer},
+        {"the longer text written whole", [&](const std::string& n) { CutShort k(n, longer, longer.size()); }, longer},
         {"the shorter text written whole",
-         [&](const std::string& n) { CutShort k(n, shorter, shorter.size(), true); }, [](const std::string&) {},
-         shorter},
-        {"cut, then the file replaced", [&](const std::string& n) { CutShort k(n, longer); },
-         [](const std::string& n) {
-             write(n + ".novo", "[]");
-             EXPECT_TRUE(MoveFileExW(to_wide(n + ".novo").c_str(), to_wide(n).c_str(), MOVEFILE_REPLACE_EXISTING));
-         },
-         "[]"},
-        {"cut, then the file removed", [&](const std::string& n) { CutShort k(n, longer); },
-         [](const std::string& n) { DeleteFileW(to_wide(n).c_str()); }, std::nullopt},
+         [&](const std::string& n) { CutShort k(n, shorter, shorter.size(), true); }, shorter},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -546,13 +535,56 @@ TEST_F(WindowsInterruptedWrites, ACompletedWriteIsKeptAndTheJournalOfAFileReplac
         write(name, old_text);
         ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(name).c_str(), nullptr)) << GetLastError();
         c.cut(name);
-        DeleteFileW(to_wide(other).c_str());
-        c.after(name);
         ASSERT_EQ(entries(path_text(journal_folder())), 1u) << c.what;
         roll_back_interrupted_writes();
-        EXPECT_EQ(read(name), c.expected) << c.what;
+        EXPECT_TRUE(read(name) == c.expected) << c.what;
+        EXPECT_TRUE(read(other) == c.expected) << c.what;
         EXPECT_EQ(entries(path_text(journal_folder())), 0u) << c.what;
+        EXPECT_FALSE(fs::exists(home_ / "LocalAppData" / "korvan" / "qoa" / "journal-aside")) << c.what;
     }
+}
+
+// Another name of the file may still hold what the cut left; only the journal holds
+// the old text, so it is set aside and told, never deleted.
+TEST_F(WindowsInterruptedWrites, AJournalWhoseFirstNameWasReplacedOrRemovedIsSetAsideAndTold) {
+    std::vector<JournalNotice> told;
+    set_journal_notices([&](const JournalNotice& n) { told.push_back(n); });
+    const std::string old_text = "[{\"nome\":\"antigo\"}]" + std::string(3000, ' ');
+    const std::string longer = old_text + std::string(2000, 'N');
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& name)> after;
+    };
+    const Case cases[] = {
+        {"replaced (a restore)", [](const std::string& n) {
+             write(n + ".novo", "[]");
+             EXPECT_TRUE(MoveFileExW(to_wide(n + ".novo").c_str(), to_wide(n).c_str(), MOVEFILE_REPLACE_EXISTING));
+         }},
+        {"removed", [](const std::string& n) { DeleteFileW(to_wide(n).c_str()); }},
+    };
+    const fs::path aside = home_ / "LocalAppData" / "korvan" / "qoa" / "journal-aside";
+    int n = 0;
+    for (const auto& c : cases) {
+        told.clear();
+        const std::string folder = path("Documents/caso" + std::to_string(++n));
+        const std::string name = folder + "\\qoa_historico.json";
+        const std::string other = folder + "\\outro.json";
+        fs::create_directories(u8_path(folder));
+        write(name, old_text);
+        ASSERT_TRUE(CreateHardLinkW(to_wide(other).c_str(), to_wide(name).c_str(), nullptr)) << GetLastError();
+        { CutShort killed(name, longer); }
+        const std::optional<std::string> cut = read(other);
+        c.after(name);
+        roll_back_interrupted_writes();
+        EXPECT_EQ(read(other), cut) << c.what;
+        EXPECT_EQ(entries(path_text(journal_folder())), 0u) << c.what;
+        EXPECT_EQ(entries(path_text(aside)), static_cast<std::size_t>(n)) << c.what;
+        ASSERT_EQ(told.size(), 1u) << c.what;
+        EXPECT_EQ(told[0].why, AsideReason::replaced_or_removed) << c.what;
+        EXPECT_EQ(told[0].file, name) << c.what;
+        EXPECT_TRUE(fs::exists(u8_path(told[0].kept_at))) << c.what << ": " << told[0].kept_at;
+    }
+    set_journal_notices(nullptr);
 }
 
 TEST_F(WindowsInterruptedWrites, TheTemporaryFilesOfSavesCutShortGoAtStartAndNothingElseDoes) {
@@ -573,6 +605,12 @@ TEST_F(WindowsInterruptedWrites, TheTemporaryFilesOfSavesCutShortGoAtStartAndNot
     };
     for (const auto& p : leftovers) write(p, "[]");
     for (const auto& p : kept) write(p, "do usuário");
+    // A leftover's name on a file of the user's with a second name: someone's file.
+    const std::string linked = history_folder + "\\" + temp_name_prefix("qoa_historico.json") + "Lk56Mn";
+    write(linked, "do usuário");
+    ASSERT_TRUE(CreateHardLinkW(to_wide(path("Desktop") + "\\minha_copia.json").c_str(), to_wide(linked).c_str(),
+                                nullptr))
+        << GetLastError();
     // A write in progress holds its temporary file open, sharing nothing.
     HANDLE in_progress = CreateFileW(to_wide(kept.back()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -581,6 +619,8 @@ TEST_F(WindowsInterruptedWrites, TheTemporaryFilesOfSavesCutShortGoAtStartAndNot
     CloseHandle(in_progress);
     for (const auto& p : leftovers) EXPECT_FALSE(fs::exists(u8_path(p))) << p;
     for (const auto& p : kept) EXPECT_TRUE(read(p) == "do usuário") << p;
+    EXPECT_TRUE(read(linked) == "do usuário");
+    EXPECT_TRUE(read(path("Desktop") + "\\minha_copia.json") == "do usuário");
 }
 
 // The writer that AKilledWriterLeavesTheWholeOldTextOnEveryName starts as its child:

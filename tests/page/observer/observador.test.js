@@ -240,7 +240,7 @@ test('five administered tests with passed-over screens and a repeated save: "Tes
     return {
       rel: { testesAnalisados: rel.testesAnalisados, confianca: rel.confianca, diag: rel.diagnosticoSugerido, alertas: rel.alertas.map((a) => a.teste) },
       normal: iaObservadora.perfil.probabilidades.Normal,
-      linha: secaoObservadoraRelatorio()[1].text,
+      linha: secaoObservadoraRelatorio(resultadosQOA.paciente, resultadosQOA)[1].text,
     };
   }, ADULTO_NORMAL);
   expect(r.rel).toEqual({ testesAnalisados: 5, confianca: 92, diag: 'Normal', alertas: [2, 3, 4, 5] });
@@ -264,7 +264,7 @@ test('the battery passed over test by test: no analysed test, no profile, no pro
     marcarBypassados();
     salvarResultadoTeste('sustentada', { taxaAcerto: 0, acertos: 0, erros: 1, omissoes: 0, totalAlvos: 0, tempoMedio: 0, abandonado: true, statusTeste: 'PARADO' });
     salvarResultadoTeste('sustentada', { acertos: 0, erros: 1, omissoes: 24, totalAlvos: 24, taxaAcerto: 0, tempoMedio: 0, statusTeste: 'CONCLUÍDO', interrompido: true });
-    return { rel: JSON.parse(JSON.stringify(obterRelatorioIA())), secao: secaoObservadoraRelatorio(), n: iaObservadora.perfil.testesRealizados };
+    return { rel: JSON.parse(JSON.stringify(obterRelatorioIA())), secao: secaoObservadoraRelatorio(resultadosQOA.paciente, resultadosQOA), n: iaObservadora.perfil.testesRealizados };
   });
   expect(r.rel).toEqual({ testesAnalisados: 0, diagnosticoSugerido: null, confianca: 0, probabilidades: {}, alertas: [], padroes: {} });
   expect(r.n).toBe(0);

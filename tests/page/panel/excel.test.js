@@ -65,14 +65,14 @@ test('the workbook: sheet, header, widths, style, one row per entry and the valu
   expect(values(sheet, 2)).toEqual([...head,
     86.7, 485.4, 'CONCLUÍDO', 90.3, 512, 'CONCLUÍDO',
     undefined, undefined, undefined, undefined, undefined, undefined,
-    // The stopped sustentada keeps its stored rate and status but gives no vigilance index.
-    75.25, 390.1, 'PARADO', '88.5', undefined, undefined]);
+    // The stopped sustentada gives no rate, mean time or vigilance index; its status says so.
+    undefined, undefined, 'PARADO (INTERROMPIDO)', '88.5', undefined, undefined]);
   // Only seletiva present: the orientation index is its rate alone.
   expect(values(sheet, 3).slice(6)).toEqual([undefined, undefined, undefined, 90.3, 450, 'CONCLUÍDO',
     undefined, undefined, undefined, undefined, undefined, undefined, undefined, undefined, undefined,
     '90.3', undefined, undefined]);
-  // A zero BYPASSADO record leaves its rate empty and stays out of the index.
-  expect(values(sheet, 4).slice(12, 24)).toEqual([undefined, undefined, 'BYPASSADO', 80, 610, 'CONCLUÍDO',
+  // A BYPASSADO record leaves its rate empty, says it was not administered and stays out of the index.
+  expect(values(sheet, 4).slice(12, 24)).toEqual([undefined, undefined, 'BYPASSADO (NÃO APLICADO)', 80, 610, 'CONCLUÍDO',
     undefined, undefined, undefined, undefined, '80.0', undefined]);
   // No test record: columns 7 to 24 empty; the age as stored (a number here).
   expect(values(sheet, 5)).toEqual(['P0000003', 'Paciente 3', 42, 'feminino', '04/01/2025', '10:00:00',
@@ -88,7 +88,7 @@ test('the workbook: sheet, header, widths, style, one row per entry and the valu
   await expect.poll(() => consoleLines.includes(`📥 Excel exportado: ${hist.length} registros`)).toBe(true);
 });
 
-test('tests not administered or interrupted enter no index; a record marked interrupted says so in its status', async ({ openPage, page }) => {
+test('tests not administered or interrupted have no rate, time or index, and their status says so', async ({ openPage, page }) => {
   const pulado = { statusTeste: 'BYPASSADO', abandonado: true, acertos: 0, erros: 0, omissoes: 0, taxaAcerto: 0, tempoMedio: 0 };
   const hist = [
     // The whole battery passed over.
@@ -105,12 +105,61 @@ test('tests not administered or interrupted enter no index; a record marked inte
   await openPage({ hostConfig: hostWithHistory(hist) });
   const { workbook } = await exportAndRead(page);
   const sheet = workbook.getWorksheet('QOA Resultados');
-  expect(values(sheet, 2).slice(6)).toEqual([...Array(5).fill([undefined, undefined, 'BYPASSADO']).flat(),
+  expect(values(sheet, 2).slice(6)).toEqual([...Array(5).fill([undefined, undefined, 'BYPASSADO (NÃO APLICADO)']).flat(),
     undefined, undefined, undefined]);
   expect(values(sheet, 3).slice(6)).toEqual([
-    30, 450, 'ABANDONADO', 90, 450, 'CONCLUÍDO', 20, 500, 'PARADO',
-    5, 480, 'CONCLUÍDO (INTERROMPIDO)', 5, 480, 'CONCLUÍDO (INTERROMPIDO)',
+    undefined, undefined, 'ABANDONADO (INTERROMPIDO)', 90, 450, 'CONCLUÍDO', undefined, undefined, 'PARADO (INTERROMPIDO)',
+    undefined, undefined, 'CONCLUÍDO (INTERROMPIDO)', undefined, undefined, 'CONCLUÍDO (INTERROMPIDO)',
     '90.0', undefined, undefined]);
+});
+
+test.describe('numbers read as the PDF reads them', () => {
+  // As the tests store them: seletiva stopped after 35 s, concentrada stopped after 7 of its 60 trials.
+  const seletivaParada = { acertos: 6, erros: 1, omissoes: 2, totalLeoes: 8, taxaAcerto: 75, tempoMedio: 552.3,
+    temposReacao: [500, 604.6], duracaoTeste: 35, abandonado: true, statusTeste: 'ABANDONADO' };
+  const concentradaParada = { acertos: 4, erros: 2, omissoes: 1, totalTentativas: 7, taxaAcerto: 57.14285714285714,
+    tempoMedio: 612.5, temposReacao: [600, 625], abandonado: true, statusTeste: 'ABANDONADO', interrompido: true };
+  const cols = { concTaxa: 7, concRT: 8, selTaxa: 10, selRT: 11, altTaxa: 16, altRT: 17, susTaxa: 19, susRT: 20 };
+
+  test('a stopped run has empty rate and mean-time cells and its status says it was interrupted', async ({ openPage, page }) => {
+    const hist = [
+      entrada(0, { ...none, seletiva: seletivaParada, concentrada: concentradaParada }),
+      // The same stop, as the stop button's own partial record.
+      entrada(1, { ...none, seletiva: { ...seletivaParada, statusTeste: 'PARADO' } }),
+    ];
+    await openPage({ hostConfig: hostWithHistory(hist) });
+    const { workbook } = await exportAndRead(page);
+    const sheet = workbook.getWorksheet('QOA Resultados');
+    expect(values(sheet, 2).slice(6, 12)).toEqual([undefined, undefined, 'ABANDONADO (INTERROMPIDO)',
+      undefined, undefined, 'ABANDONADO (INTERROMPIDO)']);
+    expect(values(sheet, 3).slice(9, 12)).toEqual([undefined, undefined, 'PARADO (INTERROMPIDO)']);
+    // No orientation index either.
+    expect(values(sheet, 2)[21]).toBeUndefined();
+  });
+
+  test('a complete run keeps every digit, shown with one decimal for rates and whole milliseconds', async ({ openPage, page }) => {
+    const hist = [entrada(0, {
+      ...none,
+      concentrada: registro({ taxaAcerto: 86.66666666666667, tempoMedio: 485.42857142857144 }),
+      seletiva: registro({ taxaAcerto: 83.35, tempoMedio: 512.3456 }),
+      alternada: registro({ taxaAcerto: 0, tempoMedio: 0, rt: 610.75 }),
+      sustentada: { taxa: 64.04, status: 'CONCLUÍDO', rt: 'n/d' },
+    })];
+    await openPage({ hostConfig: hostWithHistory(hist) });
+    const { workbook } = await exportAndRead(page);
+    const row = workbook.getWorksheet('QOA Resultados').getRow(2);
+    const cell = (k) => row.getCell(cols[k]);
+    expect(Object.keys(cols).map((k) => [k, cell(k).value, cell(k).numFmt])).toEqual([
+      ['concTaxa', 86.66666666666667, '0.0'], ['concRT', 485.42857142857144, '0'],
+      ['selTaxa', 83.35, '0.0'], ['selRT', 512.3456, '0'],
+      // A zero rate stays an empty cell; the older field names are read as the panel reads them.
+      ['altTaxa', '', undefined], ['altRT', 610.75, '0'],
+      ['susTaxa', 64.04, '0.0'], ['susRT', 'n/d', undefined],
+    ]);
+    expect([row.getCell(9).value, row.getCell(9).numFmt]).toEqual(['CONCLUÍDO', undefined]);
+    // The index texts keep their own one-decimal text.
+    expect([row.getCell(22).value, row.getCell(24).value]).toEqual(['85.0', '64.0']);
+  });
 });
 
 test('the index texts round as the PDF report does: 83.35 gives 83.4, not 83.3', async ({ openPage, page }) => {

@@ -40,7 +40,7 @@ test.describe('history path', () => {
 });
 
 test.describe('registration on a report press', () => {
-  test('writes the entry byte for byte, tests in battery order, and a compact copy', async ({ openPage, page }) => {
+  test('writes the entry byte for byte, tests in battery order, the execution log last, and a compact copy', async ({ openPage, page }) => {
     await page.clock.setFixedTime(FIXED_TIME);
     const { consoleLines } = await openPage();
     await stubReport(page);
@@ -52,6 +52,7 @@ test.describe('registration on a report press', () => {
         dividida: null,
         concentrada: { acertos: 9, taxaAcerto: 86.7, tempoMedio: 485.4, statusTeste: 'CONCLUÍDO', tempos: [480, 491] },
       };
+      window.historicoExecucoes.concentrada = [{ execucao: 1, motivo: 'PARADO', timestamp: '10/03/2025, 10:40:00', dados: { acertos: 3, statusTeste: 'PARADO' } }];
     }, PACIENTE);
     await pressReport(page);
 
@@ -87,6 +88,19 @@ test.describe('registration on a report press', () => {
     "sustentada": {
       "taxaAcerto": 75.5,
       "statusTeste": "CONCLUÍDO"
+    },
+    "historicoExecucoes": {
+      "concentrada": [
+        {
+          "execucao": 1,
+          "motivo": "PARADO",
+          "timestamp": "10/03/2025, 10:40:00",
+          "dados": {
+            "acertos": 3,
+            "statusTeste": "PARADO"
+          }
+        }
+      ]
     }
   }
 ]`;

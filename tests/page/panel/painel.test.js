@@ -111,6 +111,8 @@ test('the network profile shows only the indices that have administered records'
   const only = (recs) => ({ concentrada: null, seletiva: null, dividida: null, alternada: null, sustentada: null, ...recs });
   const pulado = { statusTeste: 'BYPASSADO', abandonado: true, acertos: 0, erros: 0, omissoes: 0, taxaAcerto: 0, tempoMedio: 0 };
   const hist = [
+    // Every test given in full (the oldest entry, shown last).
+    entrada(5),
     entrada(0, only({})),
     entrada(1, only({ sustentada: registro({ taxaAcerto: 45 }) })),
     entrada(2, only({
@@ -137,10 +139,13 @@ test('the network profile shows only the indices that have administered records'
   expect(shown[0].slice(3, 9)).toEqual([...Array(5).fill('NÃO APLICADO⏭️'), '—']);
   const spans = await page.locator('#painelTabela tbody tr').nth(2).locator('td.painel-perfil span').evaluateAll((els) =>
     els.map((s) => [s.textContent, getComputedStyle(s).color, s.title]));
+  // Each tooltip names only the tests whose rates make the index.
   expect(spans).toEqual([
     ['Ori:89%', GREEN, 'Orientação: Concentrada+Seletiva'],
-    ['Exe:80%', GREEN, 'Executiva: Dividida+Alternada'],
+    ['Exe:80%', GREEN, 'Executiva: Alternada'],
   ]);
+  await expect(page.locator('#painelTabela tbody tr').nth(5).locator('td.painel-perfil span').nth(1))
+    .toHaveAttribute('title', 'Executiva: Dividida+Alternada');
   await expect(page.locator('#painelTabela tbody tr').nth(3).locator('td.painel-perfil span')).toHaveAttribute('title', 'Vigilância: Sustentada');
 });
 

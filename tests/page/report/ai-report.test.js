@@ -184,10 +184,10 @@ test.describe('request and prompt', () => {
       '   Bloco 2: 67% (RT 0ms)',
       '',
     ]);
-    // Orientation leaves the passed-over seletiva out.
+    // Orientation leaves the passed-over seletiva out, and names concentrada alone.
     expect(from('INDICES DAS REDES ATENCIONAIS (Posner & Petersen, 1990):', 4)).toEqual([
       'INDICES DAS REDES ATENCIONAIS (Posner & Petersen, 1990):',
-      'Rede de Orientacao: 50.0% (concentrada + seletiva)',
+      'Rede de Orientacao: 50.0% (concentrada)',
       'Rede de Vigilancia: 80.0% (sustentada)',
       '',
     ]);
@@ -214,7 +214,7 @@ test('the prompt and the PDF round alike: halves up on the value as written', as
       `   Acertos: 1/2 (${taxa}%) | RT medio: ${tempo}ms`,
       `Taxa de Acerto: ${taxa}% | Tempo Médio: ${tempo}ms`,
     ]);
-    expect(prompt, String(taxaAcerto)).toContain(`Rede de Orientacao: ${taxa}% (concentrada + seletiva)`);
+    expect(prompt, String(taxaAcerto)).toContain(`Rede de Orientacao: ${taxa}% (concentrada)`);
   }
 });
 

@@ -4,7 +4,7 @@
 const { test, expect } = require('../support/fixtures');
 const { startFakeAi } = require('../../support/fake-ai-server');
 const { pdfText, normalise, waitForHostedSave } = require('./support');
-const { abrirTeste } = require('../tests-a/apoio');
+const { abrirTeste, mostrarTela } = require('../tests-a/apoio');
 const { HIST_PATH } = require('../panel/helpers');
 
 const KEY = 'AIzaTestKey0123456789abcdefghijklmnopqr';
@@ -30,10 +30,9 @@ async function relatorio(page, funcao, ...args) {
   return normalise(pdfText(Buffer.from(Object.values(binaries)[0], 'base64')));
 }
 
-// From the results heading to the first section that belongs to the page run (observer,
-// execution log) or the references.
+// From the results heading to the observer section, the execution log or the references.
 function secaoResultados(texto) {
-  const inicio = texto.indexOf('RESULTADOS - PROTOCOLO QOA 2.3');
+  const inicio = texto.indexOf(normalise('RESULTADOS - PROTOCOLO QOA 2.3'));
   const fins = ['ANÁLISE DA IA OBSERVADORA', 'HISTÓRICO DE EXECUÇÕES', 'REFERÊNCIAS BIBLIOGRÁFICAS']
     .map((t) => texto.indexOf(t, inicio)).filter((i) => i > 0);
   return texto.slice(inicio, Math.min(...fins));
@@ -86,9 +85,9 @@ test.describe('a battery passed over', () => {
     await openPage({ hostConfig: { files: { [HIST_PATH]: historico }, saveDialogAnswer: null } });
     await page.clock.pauseAt(new Date('2026-03-11T09:00:30'));
     const reimpresso = await relatorio(page, 'reimprimirPDF', 0);
-    // The redone mark comes from the execution log of the page run that prints, as for every re-print.
-    const semRefeito = (t) => t.replace(/REFEITO \(([^)]*)\)/g, '$1');
-    expect(secaoResultados(reimpresso)).toBe(semRefeito(secaoResultados(primeiro)));
+    // The entry keeps the assessment's execution log: the redone marks print as the first time.
+    expect(secaoResultados(primeiro)).toContain('Concentrada — — NÃO APLICADO REFEITO (BYPASSADO)');
+    expect(secaoResultados(reimpresso)).toBe(secaoResultados(primeiro));
     expect(reimpresso).not.toContain('COMPROMETIDA');
     expect(pageErrors).toEqual([]);
   });
@@ -112,14 +111,16 @@ test.describe('a network index counts only the tests given in full', () => {
         await page.evaluate(() => gerarRelatorioPDF());
         const { binaries } = await waitForHostedSave(page);
         const texto = normalise(pdfText(Buffer.from(Object.values(binaries)[0], 'base64')));
-        expect(texto).toContain('EXECUTIVA Dividida + Alternada 80.0% ADEQUADA');
+        // The row names only the test whose rate makes the index.
+        expect(texto).toContain('EXECUTIVA Alternada 80.0% ADEQUADA');
+        expect(texto).not.toContain('Dividida + Alternada');
         expect(texto).toContain('Rede Executiva (flexibilidade e controle)');
         expect(texto).toContain(`Dividida — — ${rotulo}`);
         expect(texto).toContain('Alternada 80.0% 450ms Normal CONCLUÍDO');
         expect(texto).not.toContain('COMPROMETIDA');
 
         const prompt = ai.posts()[0].json.contents[0].parts[0].text.split('\n');
-        expect(prompt).toContain('Rede Executiva: 80.0% (dividida + alternada)');
+        expect(prompt).toContain('Rede Executiva: 80.0% (alternada)');
         expect(prompt.some((l) => l.startsWith(`3. ATENCAO DIVIDIDA: ${rotulo === 'NÃO APLICADO' ? 'NAO APLICADO' : 'INTERROMPIDO'}`))).toBe(true);
         expect(prompt.some((l) => l.startsWith('ATENCAO: os testes NAO APLICADOS ou INTERROMPIDOS'))).toBe(true);
         expect(prompt).not.toContain('   Desempenho geral: 0.0% | RT medio: 0ms');
@@ -201,6 +202,62 @@ test('dividida left with ⏭️ during its instructions: the finish button comes
   const arquivo = await page.evaluate(() => JSON.parse(window.__stubHost.calls.find((c) => c.cmd === 'salvar_resultados').args.conteudo));
   expect(arquivo.resultados.dividida).toEqual({
     acertosVisuais: 0, acertosAuditivos: 0, totalAcertos: 0, taxaAcerto: 0, tempoMedio: 0, abandonado: true, statusTeste: 'ABANDONADO',
+    semEstimulos: true,
   });
   expect(await page.evaluate(() => historicoExecucoes.dividida.map((e) => e.motivo))).toEqual(['ABANDONADO']);
+});
+
+test('dividida left with ⏭️ during its instructions is not administered in the PDF and the AI request', async ({ page, openPage }) => {
+  const ai = await startFakeAi();
+  try {
+    ai.answerText('Parecer.');
+    await page.clock.install({ time: new Date('2026-03-10T12:00:00') });
+    const { pageErrors } = await openPage({
+      hostConfig: { aiKey: KEY, aiOrigin: ai.origin, saveDialogAnswer: null }, localStorage: { dataNascimento: '1990-05-15' },
+    });
+    await page.clock.pauseAt(new Date('2026-03-10T12:00:30'));
+    await mostrarTela(page, 'testeDividida');
+    await page.evaluate((r) => {
+      for (const k of ['concentrada', 'seletiva', 'alternada', 'sustentada']) salvarResultadoTeste(k, { ...r });
+    }, completo());
+    await page.click('#iniciarDividida');
+    await page.clock.runFor(150);
+    await page.evaluate(() => bypassarTestes());
+    expect(await page.evaluate(() => situacaoAplicacao(resultadosQOA.dividida))).toBe('nao_aplicado');
+
+    const texto = await relatorio(page, 'gerarRelatorioPDF');
+    expect(texto).toContain('Dividida — — NÃO APLICADO');
+    expect(texto).toContain('ATENÇÃO DIVIDIDA — NÃO APLICADO');
+    for (const ausente of ['Dividida — — INTERROMPIDO', 'ATENÇÃO DIVIDIDA — INTERROMPIDO', 'Acertos Visuais: 0']) {
+      expect(texto, ausente).not.toContain(ausente);
+    }
+    const prompt = ai.posts()[0].json.contents[0].parts[0].text.split('\n');
+    expect(prompt.some((l) => l.startsWith('3. ATENCAO DIVIDIDA: NAO APLICADO'))).toBe(true);
+    expect(prompt.some((l) => l.startsWith('3. ATENCAO DIVIDIDA: INTERROMPIDO'))).toBe(false);
+    expect(pageErrors).toEqual([]);
+  } finally {
+    await ai.close();
+  }
+});
+
+test('sustentada skipped 30 s into its stimuli, the last screen\'s box left open for a minute: the stored and printed duration ends at the skip', async ({ page, openPage }) => {
+  const { dialogs, pageErrors } = await abrirTeste(page, openPage, { tela: 'testeSustentada' });
+  await page.click('#iniciarSustentada');
+  await page.clock.runFor(1000);
+  await page.getByRole('button', { name: 'ENTENDI - INICIAR' }).click();
+  await page.clock.runFor(5000);   // the countdown: the first stimulus comes now
+  expect(await page.evaluate(() => testeAtivoSustentada)).toBe(true);
+  await page.clock.runFor(30000);
+  await page.evaluate(() => bypassarTestes());
+  expect(dialogs.map((d) => d.message)).toContain('Este é o último teste da bateria. Use o botão 📄 (roxo) para gerar o relatório PDF.');
+  // The box held the page: the step that was pending at the skip runs only a minute later.
+  await page.clock.fastForward(60000);
+  await page.clock.runFor(7000);
+
+  const r = await page.evaluate(() => resultadosQOA.sustentada);
+  expect(r).toMatchObject({ statusTeste: 'CONCLUÍDO', interrompido: true, duracaoTeste: 30 });
+  const texto = await relatorio(page, 'gerarRelatorioPDF');
+  expect(texto).toContain('ATENÇÃO SUSTENTADA — INTERROMPIDO');
+  expect(texto).toContain('Duração: 30s');
+  expect(pageErrors).toEqual([]);
 });

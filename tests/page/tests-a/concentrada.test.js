@@ -212,7 +212,7 @@ test.describe('start guard and stop paths', () => {
     await expect(page.locator('#startConcentrada')).toBeVisible();
   });
 
-  test('stop while the instructions wait for Space: a zero record, no partial, way on at once', async ({ page, openPage }) => {
+  test('stop while the instructions wait for Space: a zero record marked as shown no stimulus, no partial, way on at once', async ({ page, openPage }) => {
     const { consoleLines } = await abrirTeste(page, openPage, { tela: 'testeConcentrada' });
     await iniciar(page);
     await expect(page.locator('#startConcentrada')).toBeHidden();
@@ -222,7 +222,7 @@ test.describe('start guard and stop paths', () => {
     expect(r.reg).toEqual({
       acertos: 0, erros: 0, omissoes: 0, totalTentativas: 0, taxaAcerto: 0, tempoMedio: 0, variabilidadeRT: 0, temposReacao: [],
       duracaoTeste: 0, faixaEtaria: 'adulto', diferenciaLinhas: 6, janelaResposta: 1500, abandonado: true, statusTeste: 'ABANDONADO',
-      interrompido: true,
+      interrompido: true, semEstimulos: true,
     });
     expect(r.log).toBeUndefined();
     await expect(page.locator('#testeConcentrada #proximoTesteDinamico')).toHaveCount(1);

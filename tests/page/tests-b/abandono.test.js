@@ -48,7 +48,7 @@ for (const c of CASOS) {
   });
 }
 
-test('dividida: a skip during its instructions stops it for good and leaves its ABANDONADO partial, with no answers', async ({ page, openPage }) => {
+test('dividida: a skip during its instructions stops it for good and leaves its ABANDONADO partial, with no answers, marked as shown no stimulus', async ({ page, openPage }) => {
   const { consoleLines } = await abrirTeste(page, openPage, { tela: 'testeDividida' });
   await page.click('#iniciarDividida');
   await page.evaluate(() => bypassarTestes());
@@ -57,6 +57,41 @@ test('dividida: a skip during its instructions stops it for good and leaves its 
   expect(await page.evaluate(() => ({ rodando: isTesteDivididaRunning, guardado: resultadosQOA.dividida })))
     .toEqual({ rodando: false, guardado: {
       acertosVisuais: 0, acertosAuditivos: 0, totalAcertos: 0, taxaAcerto: 0, tempoMedio: 0, abandonado: true, statusTeste: 'ABANDONADO',
+      semEstimulos: true,
     } });
   expect(consoleLines.filter((l) => l.startsWith('🎯 1/') || l.startsWith('🏁'))).toEqual([]);
 });
+
+// Left before its first stimulus a test was not administered, whatever it stored so that its
+// key says the screen was left; left after it, the run was interrupted.
+const ANTES_E_DEPOIS = [
+  { teste: 'concentrada', tela: 'testeConcentrada', acao: 'bypassarTestes', fase: 'instructions',
+    async ate(page) { await page.click('#startConcentrada'); }, situacao: 'nao_aplicado' },
+  { teste: 'concentrada', tela: 'testeConcentrada', acao: 'pararTeste', fase: 'first trial',
+    async ate(page) { await page.click('#startConcentrada'); await page.keyboard.press('Space'); await page.clock.runFor(700); },
+    situacao: 'interrompido' },
+  { teste: 'seletiva', tela: 'testeSeletiva', acao: 'bypassarTestes', fase: 'countdown',
+    async ate(page) { await page.click('#startSeletiva'); await page.locator('#instrucoesSeletiva button').click(); await page.clock.runFor(3000); },
+    situacao: 'nao_aplicado' },
+  { teste: 'seletiva', tela: 'testeSeletiva', acao: 'bypassarTestes', fase: 'first animal',
+    async ate(page) { await page.click('#startSeletiva'); await page.locator('#instrucoesSeletiva button').click(); await page.clock.runFor(8500); },
+    situacao: 'interrompido' },
+  { teste: 'dividida', tela: 'testeDividida', acao: 'pararTeste', fase: 'countdown',
+    async ate(page) { await page.click('#iniciarDividida'); await page.clock.runFor(150); await page.click('#iniciarTesteDivididaAposInstrucoes'); await page.clock.runFor(3000); },
+    situacao: 'nao_aplicado' },
+  { teste: 'dividida', tela: 'testeDividida', acao: 'pararTeste', fase: 'first stimulus',
+    async ate(page) { await page.click('#iniciarDividida'); await page.clock.runFor(150); await page.click('#iniciarTesteDivididaAposInstrucoes'); await page.clock.runFor(6000); },
+    situacao: 'interrompido' },
+];
+
+for (const c of ANTES_E_DEPOIS) {
+  test(`${c.teste}: ${c.acao} during its ${c.fase} leaves a record read as ${c.situacao}`, async ({ page, openPage }) => {
+    const { pageErrors } = await abrirTeste(page, openPage, { tela: c.tela });
+    await c.ate(page);
+    await page.evaluate((acao) => window[acao](), c.acao);
+    await page.clock.runFor(1000);
+    const r = await page.evaluate((k) => ({ guardado: !!resultadosQOA[k], situacao: situacaoAplicacao(resultadosQOA[k]) }), c.teste);
+    expect(r).toEqual({ guardado: true, situacao: c.situacao });
+    expect(pageErrors).toEqual([]);
+  });
+}

@@ -183,8 +183,9 @@ function soltaEAperta(reaperto) {
 
 const CASOS = [
   {
-    caso: 'a press stamped before the onset and delivered after it is no answer; a real one then counts',
-    async agir(page, rel, onset, tecla) {
+    // (what it does to the stimulus before is in atraso.test.js; here only this stimulus counts)
+    caso: 'a press stamped before the onset and delivered after it is no answer to this stimulus; a real one then counts',
+    async agir(page, rel, onset, tecla, t) {
       await rel.ate(onset - 5);
       await page.evaluate((key) => {
         window.__atrasado = new KeyboardEvent('keydown', { key, code: key === ' ' ? 'Space' : key, keyCode: key === ' ' ? 32 : 0, bubbles: true, cancelable: true });
@@ -192,8 +193,10 @@ const CASOS = [
       }, tecla);
       await rel.ate(onset);
       await page.evaluate(() => document.dispatchEvent(window.__atrasado));
+      const antes = await page.evaluate(t.estado);
       await rel.ate(onset + 400);
       await page.keyboard.press(tecla === ' ' ? 'Space' : tecla);
+      return antes;
     },
     esperado: () => ({ acertos: 1, erros: 0, tempos: [400] }),
   },

@@ -299,7 +299,8 @@ test.describe('stops', () => {
       const r = await page.evaluate(() => resultadosQOA.sustentada);
       expect(r.statusTeste).toBe(status);
       if (status === 'CONCLUÍDO') {
-        expect(r).toMatchObject({ acertos: hits, omissoes: 40 - hits, taxaAcerto: round1(hits / 40 * 100), duracaoTeste: Math.floor(t / 1000) });
+        // the run ends at the stop, not at the step that finished it
+        expect(r).toMatchObject({ acertos: hits, omissoes: 40 - hits, taxaAcerto: round1(hits / 40 * 100), duracaoTeste: 200 });
         expect(r.fadiga).toMatchObject({ indiceFadiga: 100, classificacao: 'Acentuada', pontoRuptura: null, numBlocos: 5 });
       }
     });
