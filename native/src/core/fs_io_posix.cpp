@@ -223,7 +223,8 @@ int commit_rename(int dir, const std::string& tmp, const std::string& name, cons
                 ::unlinkat(dir, from, 0);
                 return 0;
             }
-            if (::renameat2(dir, from, dir, to, RENAME_EXCHANGE) != 0) return errno;
+            // Theirs back at its name; ours, back under the temporary name, goes later.
+            if (::renameat2(dir, from, dir, to, RENAME_EXCHANGE) != 0) ::renameat(dir, from, dir, to);
             return EAGAIN;
         }
         if (!unsupported(errno)) return errno;
