@@ -486,7 +486,10 @@ TEST_F(SafeWrites, AFolderSwappedWithAnotherUsersLinkInALoopIsNeverUsed) {
 
     const std::string history = ours + "/qoa_historico.json";
     int written = 0, read_back = 0, planted_reads = 0;
-    for (int i = 0; i < 1000 && swapping; ++i) {
+    // However the two processes are scheduled, the loop goes on until both the writes
+    // and the reads got through often enough to have met the swap in every phase.
+    const auto enough = [&](int i) { return i >= 1000 && written >= 100 && read_back >= 100; };
+    for (int i = 0; swapping && !enough(i) && i < 1000000; ++i) {
         const std::string text = "[{\"nome\": \"Nosso " + std::to_string(i) + "\"}]";
         if (salvar_historico_json(history, text).ok) ++written;
         const CommandResult r = ler_arquivo(history);
@@ -503,8 +506,8 @@ TEST_F(SafeWrites, AFolderSwappedWithAnotherUsersLinkInALoopIsNeverUsed) {
     EXPECT_EQ(entries(theirs), 1u);
     EXPECT_EQ(read(theirs + "/qoa_historico.json"), planted_text);
     // The loop got through now and then, so the race was run and not only refused.
-    EXPECT_GT(written, 0);
-    EXPECT_GT(read_back, 0);
+    EXPECT_GE(written, 100);
+    EXPECT_GE(read_back, 100);
     // Put back as it began, for the count of what stands in our folder.
     const std::string real = is_link(ours) ? swap : ours;
     EXPECT_EQ(entries(real), 1u);
