@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and is not on the machine yet:
 # Debian packages (Qt 6 WebEngine, brotli, gperf, Chromium, poppler, the fonts
-# the page asks for: Arial-compatible Liberation and colour emoji, MinGW-w64 and
+# the page asks for: Arial-compatible Liberation and colour emoji; the PDF's
+# fallback fonts: Noto Sans, Noto Sans Arabic and Hebrew, WenQuanYi Micro Hei
+# for Chinese, Japanese and Korean; MinGW-w64 and
 # Wine for the Windows build of the core) and the
 # npm packages pinned in package-lock.json. Safe to run again: it only
 # installs what is missing.
@@ -15,7 +17,7 @@ DEB_PACKAGES=(
   libbrotli-dev brotli gperf nlohmann-json3-dev
   libgtest-dev googletest
   chromium fontconfig poppler-utils xvfb xauth libx11-dev libxtst6 xdotool
-  fonts-liberation2 fonts-noto-color-emoji
+  fonts-liberation2 fonts-noto-color-emoji fonts-noto-core fonts-wqy-microhei
   g++-mingw-w64-x86-64-posix wine wine64
 )
 

@@ -12,6 +12,10 @@
 //                 reached its next frame)                  against  the same with an empty history
 //   busy read     page round trips while a 48 MB read is in flight (goal <= 100 ms),
 //                 and a native command's round trips beside them
+//   registration  registrarPacienteHistorico over the history at rest, one after
+//                 another (read, entry added, written), against a plain read,
+//                 flush and parse of the same file (fs.readFileSync, a copy
+//                 written and fsynced beside it, JSON.parse)
 //
 // Then the page-only figures against the stub host (panel fill and Excel
 // export of 10,000 entries). Usage:
@@ -154,6 +158,52 @@ async function typing(page) {
   }, { text: TYPED, gap: KEY_GAP_MS, rounds: TYPING_ROUNDS });
 }
 
+// The history as a day's first report finds it: written well before, at rest.
+async function historyAtRest(file) {
+  const QUIET_MS = 3000;  // the page's quiet period (frontend/js/painel-controle.js)
+  for (;;) {
+    const st = fs.statSync(file);
+    const ago = Date.now() - Math.max(st.mtimeMs, st.ctimeMs);
+    if (ago > QUIET_MS + 500) return;
+    await new Promise((r) => setTimeout(r, QUIET_MS + 500 - ago));
+  }
+}
+
+// Registrations one after another, each adding an entry, against a plain read,
+// flush and parse of the file. The first finds the file at rest; the others the
+// program's own last write.
+async function registrations(page, home, runs) {
+  const file = path.join(home, 'DocumentsQOA', 'qoa_historico.json');
+  await historyAtRest(file);
+  const before = JSON.parse(fs.readFileSync(file, 'utf8')).length;
+  const ms = await page.evaluate(async (n) => {
+    const out = [];
+    for (let i = 0; i < n; i++) {
+      window.resultadosQOA = { paciente: { nome: `Paciente Bench ${i}`, idTeste: 'PBENCH' } };
+      const t = performance.now();
+      await registrarPacienteHistorico();
+      out.push(performance.now() - t);
+    }
+    return out;
+  }, runs);
+  const after = JSON.parse(fs.readFileSync(file, 'utf8')).length;
+  if (after !== before + runs) throw new Error(`registrations wrote ${after - before} entries of ${runs}`);
+  const plain = [];
+  const copy = `${file}.bench-copy`;
+  for (let i = 0; i < runs; i++) {
+    const t = performance.now();
+    const text = fs.readFileSync(file, 'utf8');
+    const fd = fs.openSync(copy, 'w');
+    fs.writeSync(fd, text);
+    fs.fsyncSync(fd);
+    fs.closeSync(fd);
+    JSON.parse(text);
+    plain.push(performance.now() - t);
+  }
+  fs.rmSync(copy, { force: true });
+  return { ms, plain };
+}
+
 // While a read of the big history is in flight: a protocol round trip to the
 // page and a native command's round trip, every 20 ms until the read is done.
 async function busyRead(page) {
@@ -198,6 +248,7 @@ async function realApp() {
           if (!size) r.pdf = await pdfWrite(app.page, RUNS);
           r.typing = await typing(app.page);
           if (size >= 10000) r.busy = await busyRead(app.page);
+          if (size) r.registration = await registrations(app.page, home, Math.min(RUNS, size >= 10000 ? 3 : RUNS));
         }
       } finally {
         await app.close();
@@ -237,6 +288,15 @@ async function realApp() {
       const lt = r.typing.longTasks;
       console.log(`${' '.repeat(24)}long tasks on the page's thread while typing: ${lt.length}, longest ${fmt(lt.length ? Math.max(...lt) : 0)}, total ${fmt(lt.reduce((a, b) => a + b, 0))}`);
     }
+  }
+  console.log('');
+  console.log('history        registration   plain read, flush and parse   ratio   (each registration: read, entry added, written)');
+  for (const size of SIZES) {
+    const reg = results[size].registration;
+    const ms = median(reg.ms);
+    const plain = median(reg.plain);
+    console.log(`${String(size).padStart(6)} entries   ${fmt(ms)}      ${fmt(plain)}                 ${(ms / plain).toFixed(1).padStart(5)}x`
+      + `   (runs: ${reg.ms.map((x) => x.toFixed(0)).join(' ')} ms)`);
   }
   const busy = results[SIZES[SIZES.length - 1]].busy;
   const worstPage = Math.max(...busy.pageTrips);

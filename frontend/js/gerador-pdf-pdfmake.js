@@ -874,7 +874,7 @@ function hospedadoRelatorio() {
 // retorno nunca vem, só fica uma rejeição sem tratamento ou um erro solto):
 // esse erro também encerra a operação, e o operador fica sabendo que o PDF não
 // foi salvo.
-function salvarPDFHospedado(pdf, nomeArquivo, nomePaciente) {
+function salvarPDFHospedado(pdf, nomeArquivo, nomePaciente, marca) {
     var descricao = { kind: 'pdf', patient: nomePaciente || '' };
     var fimDaOperacao = null;
     function abrirOperacao() {
@@ -908,7 +908,7 @@ function salvarPDFHospedado(pdf, nomeArquivo, nomePaciente) {
             // (uma nova, se um erro alheio já tinha encerrado a primeira).
             pararDeOuvir();
             if (!fimDaOperacao) abrirOperacao();
-            gravarPDFHospedado(pdf, nomeArquivo, dataUrl).then(encerrarOperacao, encerrarOperacao);
+            gravarPDFHospedado(pdf, nomeArquivo, dataUrl, marca).then(encerrarOperacao, encerrarOperacao);
         });
     } catch (erro) {
         pararDeOuvir();
@@ -918,7 +918,8 @@ function salvarPDFHospedado(pdf, nomeArquivo, nomePaciente) {
 }
 
 // Os passos de gravação, com os dados já prontos; a promessa sempre se cumpre.
-function gravarPDFHospedado(pdf, nomeArquivo, dataUrl) {
+// Uma cópia gravada conta o PDF dos resultados de `marca` como salvo.
+function gravarPDFHospedado(pdf, nomeArquivo, dataUrl, marca) {
     var host = window.__NATIVO__;
     var caminhoBackup = null;
     var caminhoEscolhido = null;
@@ -949,6 +950,7 @@ function gravarPDFHospedado(pdf, nomeArquivo, dataUrl) {
             var salvo = '';
             if (caminhoBackup) salvo += '\nBackup: ' + caminhoBackup;
             if (caminhoEscolhido) salvo += '\nSalvar Como: ' + caminhoEscolhido;
+            if (salvo) anotarGravacao('pdf', marca);
             if (!falhas.length) {
                 alert('PDF salvo!\n' + salvo);
                 return;
@@ -998,13 +1000,17 @@ async function gerarRelatorioPDF(opcoes) {
         }
 
         var docDefinition = montarDocumentoRelatorio(resultados, laudoIA, opcoes ? opcoes.historicoExecucoes : null);
+        // As fontes de reserva (só se algum texto pedir) carregam durante o gráfico.
+        var fontes = GlifosPDF.prepararFontes(docDefinition.content);
+        var marca = marcaDosResultados(resultados);
         var imagem = await gerarGraficoPerformance(testesRealizados, resultados);
+        await fontes;
         inserirGraficoRelatorio(docDefinition, imagem);
 
         if (typeof pdfMake === 'undefined') throw new Error('pdfmake não carregado');
         var pdf = pdfMake.createPdf(docDefinition);
         if (hospedadoRelatorio()) {
-            salvarPDFHospedado(pdf, nomeArquivo, paciente.nome);
+            salvarPDFHospedado(pdf, nomeArquivo, paciente.nome, marca);
         } else {
             pdf.download(nomeArquivo);
         }
@@ -1048,9 +1054,12 @@ function gerarPDFEmergencia() {
             { table: { headerRows: 1, widths: ['40%', '30%', '30%'], body: corpo }, layout: 'lightHorizontalLines' }
         ]
     };
-    GlifosPDF.limpar(docDefinition.content);
-    pdfMake.createPdf(docDefinition).download(nomeArquivo);
-    console.log('✅ PDF de emergência gerado!');
+    GlifosPDF.prepararFontes(GlifosPDF.limpar(docDefinition.content)).then(function () {
+        pdfMake.createPdf(docDefinition).download(nomeArquivo);
+        console.log('✅ PDF de emergência gerado!');
+    }).catch(function (erro) {
+        console.error('❌ Erro ao gerar PDF de emergência:', erro);
+    });
 }
 
 window.gerarRelatorioPDF = gerarRelatorioPDF;

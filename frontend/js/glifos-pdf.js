@@ -1,18 +1,30 @@
 // QOA 2.3 — glifos-pdf.js
-// Só chega ao PDF o que a fonte do laudo sabe desenhar. O Roboto do pdfmake não
-// tem emoji, setas nem símbolos (⚠️, ✅, →): cada um sairia como uma caixa vazia.
-// Esses caracteres são tirados dos textos da definição do documento, sem deixar
-// espaço duplo nem espaço no começo ou no fim de uma linha; todo o resto (acentos
-// incluídos) fica como está.
+// O PDF imprime os textos como foram digitados. Cada texto é posto na forma
+// composta (NFC: um "ç" digitado como "c" + cedilha combinante vira "ç") e
+// dividido em trechos pela fonte que tem seus glifos: o Roboto do pdfmake
+// primeiro, depois as fontes de reserva (Noto, Droid) para o que o Roboto não
+// tem (chinês, japonês, coreano, árabe, hebraico, grego politônico, ǎ, ḥ...).
+// Os sinais decorativos do próprio sistema que o Roboto não desenha (emoji,
+// setas, marcas de verificação: ⚠️, ✅, →) saem do texto, sem deixar espaço
+// duplo nem espaço no começo ou no fim de uma linha. Uma letra que nenhuma
+// fonte desenha vira "�", e a linha diz isso: um nome nunca encolhe calado.
 //
-//   GlifosPDF.limpar(no)     -> o mesmo nó, com os textos limpos no lugar: `text`
-//                               e os textos soltos em listas (itens, células);
-//                               os outros campos (estilo, cor, imagem) ficam
-//   GlifosPDF.limparTexto(t) -> o texto sem os caracteres que a fonte não tem
+//   GlifosPDF.limpar(no)          -> o mesmo nó, com os textos limpos no lugar:
+//                                    `text` e os textos soltos em listas (itens,
+//                                    células); os outros campos ficam
+//   GlifosPDF.limparTexto(t)      -> o texto em NFC, sem os sinais decorativos
+//                                    que o Roboto não tem
+//   GlifosPDF.prepararFontes(no)  -> promessa do mesmo nó (já limpo), com os
+//                                    textos que o Roboto não desenha sozinho
+//                                    divididos em trechos com `font`; carrega
+//                                    as fontes de reserva que eles pedem. Nunca
+//                                    rejeita: sem a fonte, a letra vira "�".
 //
-// O conjunto de caracteres vem da tabela cmap das próprias fontes carregadas
-// (pdfMake.vfs), lida uma vez: um caractere vale quando as quatro faces do
-// Roboto o têm. Sem as fontes não há PDF, e os textos ficam como estão.
+// O conjunto de caracteres do Roboto vem da tabela cmap das próprias fontes
+// carregadas (pdfMake.vfs), lida uma vez: um caractere vale quando as quatro
+// faces o têm. Sem as fontes não há PDF, e os textos ficam como estão. As
+// fontes de reserva chegam como scripts (libs/fontes/), só quando um texto as
+// pede: um laudo só com nomes latinos não carrega nenhuma.
 var GlifosPDF = (function () {
     'use strict';
 
@@ -83,19 +95,27 @@ var GlifosPDF = (function () {
     }
 
     var SO_ASCII = /^[\x00-\x7e]*$/;   // o Roboto tem todo o ASCII visível
+    // Sinais do sistema (emoji e seus modificadores, setas, símbolos) e
+    // caracteres de formato invisíveis: saem quando o Roboto não os tem.
+    var DECORATIVO = /[\p{S}\p{Cf}\p{Extended_Pictographic}\uFE00-\uFE0F\u20E3]/u;
 
-    function desenhavel(caractere, codigos) {
+    function noRoboto(caractere, codigos) {
         var c = caractere.codePointAt(0);
         return c < 0x20 || codigos.has(c);   // controles (\n) são do pdfmake, não da fonte
     }
 
-    // Um trecho de caracteres sem glifo e dos espaços em volta dele vira um
-    // espaço só quando separava duas palavras na mesma linha; no começo ou no
-    // fim de uma linha, ou junto a uma pontuação ("TDAH 🔴: 12%"), nada.
+    function fica(caractere, codigos) {
+        return noRoboto(caractere, codigos) || !DECORATIVO.test(caractere);
+    }
+
+    // Um trecho de sinais tirados e dos espaços em volta dele vira um espaço só
+    // quando separava duas palavras na mesma linha; no começo ou no fim de uma
+    // linha, ou junto a uma pontuação ("TDAH 🔴: 12%"), nada.
     var SEM_ESPACO_DEPOIS = /[\n\r(\[{«“‘]/;
     var SEM_ESPACO_ANTES = /[\n\r.,;:!?)\]}»”’%]/;
     function limparTexto(texto) {
         if (typeof texto !== 'string' || SO_ASCII.test(texto)) return texto;
+        texto = texto.normalize('NFC');
         var codigos = conjuntoDaFonte();
         if (!codigos) return texto;
         var letras = Array.from(texto);
@@ -103,13 +123,13 @@ var GlifosPDF = (function () {
         var i = 0;
         while (i < letras.length) {
             var ch = letras[i];
-            if (desenhavel(ch, codigos) && ch !== ' ' && ch !== '\t') {
+            if (fica(ch, codigos) && ch !== ' ' && ch !== '\t') {
                 saida += ch;
                 i++;
                 continue;
             }
             var j = i, tirou = false, espaco = false;
-            while (j < letras.length && (letras[j] === ' ' || letras[j] === '\t' || !desenhavel(letras[j], codigos))) {
+            while (j < letras.length && (letras[j] === ' ' || letras[j] === '\t' || !fica(letras[j], codigos))) {
                 if (letras[j] === ' ' || letras[j] === '\t') espaco = true; else tirou = true;
                 j++;
             }
@@ -126,25 +146,237 @@ var GlifosPDF = (function () {
     }
 
     // Num nó do pdfmake, texto é o valor de `text` e todo texto solto numa lista
-    // (itens de ul/ol, células da tabela, partes de `text`).
-    function limpar(no) {
+    // (itens de ul/ol, células da tabela, partes de `text`). `trocar` recebe um
+    // texto e devolve um texto ou uma lista de trechos, que fica no lugar dele.
+    function percorrerTextos(no, trocar) {
         var vistos = new Set();
-        function percorrer(valor, ehTexto) {
-            if (typeof valor === 'string') return ehTexto ? limparTexto(valor) : valor;
+        function percorrer(valor, ehTexto, emText) {
+            if (typeof valor === 'string') {
+                if (!ehTexto) return valor;
+                var novo = trocar(valor);
+                return typeof novo === 'string' || emText ? novo : { text: novo };
+            }
             if (!valor || typeof valor !== 'object' || vistos.has(valor)) return valor;
             vistos.add(valor);
             if (Array.isArray(valor)) {
-                for (var i = 0; i < valor.length; i++) valor[i] = percorrer(valor[i], true);
+                for (var i = 0; i < valor.length; i++) valor[i] = percorrer(valor[i], true, false);
             } else {
                 Object.keys(valor).forEach(function (chave) {
                     var v = valor[chave];
-                    if (chave === 'text' || (v && typeof v === 'object')) valor[chave] = percorrer(v, chave === 'text');
+                    if (chave === 'text' || (v && typeof v === 'object')) {
+                        valor[chave] = percorrer(v, chave === 'text', chave === 'text');
+                    }
                 });
             }
             return valor;
         }
-        return percorrer(no, true);
+        return percorrer(no, true, false);
     }
 
-    return { limpar: limpar, limparTexto: limparTexto };
+    function limpar(no) {
+        return percorrerTextos(no, limparTexto);
+    }
+
+    // ---- Fontes de reserva ----
+    // O índice (libs/fontes/indice.js, gerado na construção) chama
+    // registrarReservas com as famílias na ordem em que são tentadas: nome,
+    // faces (arquivos no vfs), scripts das faces e faixas [de, até] de código
+    // que todas as faces da família desenham.
+    var INDICE = 'libs/fontes/indice.js';
+    var MARCA = '\uFFFD';   // o Roboto tem o caractere de substituição
+    var AVISO = ' (' + MARCA + ' = caractere sem fonte no PDF)';
+    var reservas = null;     // lista do índice, quando carregado
+    var indiceCarregando = null;
+    var familiasCarregando = {};   // família -> promessa de true (pronta) ou false
+
+    function registrarReservas(lista) {
+        reservas = Array.isArray(lista) ? lista : [];
+    }
+
+    function carregarScript(src) {
+        return new Promise(function (pronto) {
+            var s = document.createElement('script');
+            s.src = src;
+            s.onload = s.onerror = function (evento) {
+                s.remove();
+                pronto(evento.type === 'load');
+            };
+            document.head.appendChild(s);
+        });
+    }
+
+    function carregarIndice() {
+        if (!indiceCarregando) {
+            indiceCarregando = carregarScript(INDICE).then(function () {
+                if (!reservas) {
+                    console.error('❌ Índice das fontes de reserva do PDF indisponível');
+                    indiceCarregando = null;   // outro laudo tenta de novo
+                }
+                return reservas || [];
+            });
+        }
+        return indiceCarregando;
+    }
+
+    // Só conta a família cujas faces chegaram ao vfs: um script que faltou
+    // não deixa o pdfmake procurar um arquivo que não existe.
+    function carregarFamilia(familia) {
+        if (!familiasCarregando[familia.familia]) {
+            familiasCarregando[familia.familia] = Promise.all(familia.scripts.map(carregarScript)).then(function () {
+                var faces = familia.faces;
+                // Uma face é o arquivo no vfs ou, numa coleção (.ttc), [arquivo, nome PostScript].
+                var presentes = Object.keys(faces).every(function (f) { return pdfMake.vfs[[].concat(faces[f])[0]]; });
+                if (!presentes || !faces.normal) {
+                    console.error('❌ Fonte de reserva do PDF indisponível:', familia.familia);
+                    delete familiasCarregando[familia.familia];
+                    return false;
+                }
+                // Sem face negrita ou itálica, o texto sai na face que houver.
+                if (!pdfMake.fonts) pdfMake.fonts = { Roboto: FACES_PADRAO };
+                pdfMake.fonts[familia.familia] = {
+                    normal: faces.normal,
+                    bold: faces.bold || faces.normal,
+                    italics: faces.italics || faces.normal,
+                    bolditalics: faces.bolditalics || faces.bold || faces.italics || faces.normal
+                };
+                return true;
+            });
+        }
+        return familiasCarregando[familia.familia];
+    }
+
+    function desenha(familia, c) {
+        var faixas = familia.faixas;
+        var lo = 0, hi = faixas.length - 1;
+        while (lo <= hi) {
+            var meio = (lo + hi) >> 1;
+            if (c < faixas[meio][0]) hi = meio - 1;
+            else if (c > faixas[meio][1]) lo = meio + 1;
+            else return true;
+        }
+        return false;
+    }
+
+    // Um grupo é uma letra com as marcas combinantes que a seguem: sai inteiro
+    // numa fonte só, para o acento ficar sobre a sua letra.
+    var MARCA_COMBINANTE = /\p{M}/u;
+    function grupos(linha) {
+        var saida = [];
+        Array.from(linha).forEach(function (ch) {
+            if (saida.length && MARCA_COMBINANTE.test(ch)) saida[saida.length - 1].push(ch);
+            else saida.push([ch]);
+        });
+        return saida;
+    }
+
+    // A fonte que desenha todo o grupo: '' é o Roboto; null, nenhuma.
+    function fonteDoGrupo(grupo, codigos, familias) {
+        var cps = grupo.map(function (ch) { return ch.codePointAt(0); });
+        if (grupo.every(function (ch) { return noRoboto(ch, codigos); })) return '';
+        for (var i = 0; i < familias.length; i++) {
+            if (cps.every(function (c) { return desenha(familias[i], c); })) return familias[i].familia;
+        }
+        return null;
+    }
+
+    function precisaReserva(texto, codigos) {
+        return typeof texto === 'string' && !SO_ASCII.test(texto) &&
+            Array.from(texto).some(function (ch) { return !noRoboto(ch, codigos); });
+    }
+
+    // Famílias que desenham o que o Roboto não tem no texto.
+    function familiasPedidas(texto, codigos, familias, pedidas) {
+        grupos(texto).forEach(function (grupo) {
+            var fonte = fonteDoGrupo(grupo, codigos, familias);
+            if (fonte === null) {
+                grupo.forEach(function (ch) {
+                    var f = fonteDoGrupo([ch], codigos, familias);
+                    if (f) pedidas.add(f);
+                });
+            } else if (fonte) {
+                pedidas.add(fonte);
+            }
+        });
+    }
+
+    var RTL = /[\p{Script=Hebrew}\p{Script=Arabic}]/u;
+    var ESPACO = /^\s$/;
+
+    // O pdfmake põe os glifos de cada palavra da direita para a esquerda, mas
+    // as palavras na ordem em que vêm: num trecho hebraico ou árabe elas vão
+    // na ordem inversa, cada uma e cada espaço numa parte sua.
+    function partesDoTrecho(texto, fonte) {
+        function parte(t) { return fonte ? { text: t, font: fonte } : t; }
+        if (!fonte || !RTL.test(texto)) return [parte(texto)];
+        var m = /^(\s*)([\s\S]*?)(\s*)$/.exec(texto);
+        var meio = m[2].split(/(\s+)/).filter(Boolean).reverse();
+        return (m[1] ? [parte(m[1])] : []).concat(meio.map(parte), m[3] ? [parte(m[3])] : []);
+    }
+
+    function trechosDaLinha(linha, codigos, familias) {
+        var trechos = [];   // { texto, fonte }
+        var marcou = false;
+        function por(texto, fonte) {
+            var ultimo = trechos[trechos.length - 1];
+            if (ultimo && ultimo.fonte === fonte) ultimo.texto += texto;
+            else trechos.push({ texto: texto, fonte: fonte });
+        }
+        grupos(linha).forEach(function (grupo) {
+            var atual = trechos.length ? trechos[trechos.length - 1].fonte : '';
+            // Um espaço entre duas palavras da mesma fonte fica com elas.
+            if (grupo.length === 1 && ESPACO.test(grupo[0]) && atual) {
+                var dela = familias.filter(function (f) { return f.familia === atual; })[0];
+                if (dela && desenha(dela, grupo[0].codePointAt(0))) { por(grupo[0], atual); return; }
+            }
+            var fonte = fonteDoGrupo(grupo, codigos, familias);
+            if (fonte !== null) { por(grupo.join(''), fonte); return; }
+            grupo.forEach(function (ch) {
+                var f = fonteDoGrupo([ch], codigos, familias);
+                if (f === null) { marcou = true; por(MARCA, ''); } else por(ch, f);
+            });
+        });
+        if (marcou) por(AVISO, '');
+        var partes = [];
+        trechos.forEach(function (t) { partes = partes.concat(partesDoTrecho(t.texto, t.fonte)); });
+        return partes;
+    }
+
+    function emTrechos(texto, codigos, familias) {
+        var partes = [];
+        texto.split('\n').forEach(function (linha, i) {
+            if (i) partes.push('\n');
+            partes = partes.concat(trechosDaLinha(linha, codigos, familias));
+        });
+        return partes;
+    }
+
+    function prepararFontes(no) {
+        var codigos = conjuntoDaFonte();
+        if (!codigos) return Promise.resolve(no);
+        var pendentes = [];
+        percorrerTextos(no, function (texto) {
+            if (precisaReserva(texto, codigos)) pendentes.push(texto);
+            return texto;
+        });
+        if (!pendentes.length) return Promise.resolve(no);
+        return carregarIndice().then(function (familias) {
+            var pedidas = new Set();
+            pendentes.forEach(function (t) { familiasPedidas(t, codigos, familias, pedidas); });
+            var lista = familias.filter(function (f) { return pedidas.has(f.familia); });
+            return Promise.all(lista.map(carregarFamilia)).then(function (prontas) {
+                var usaveis = lista.filter(function (f, i) { return prontas[i]; });
+                return percorrerTextos(no, function (texto) {
+                    return precisaReserva(texto, codigos) ? emTrechos(texto, codigos, usaveis) : texto;
+                });
+            });
+        }).catch(function (erro) {
+            console.error('❌ Erro ao preparar as fontes do PDF:', erro);
+            return no;
+        });
+    }
+
+    return {
+        limpar: limpar, limparTexto: limparTexto, prepararFontes: prepararFontes,
+        registrarReservas: registrarReservas
+    };
 })();

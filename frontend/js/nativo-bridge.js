@@ -114,6 +114,42 @@ function avisarOperacoesInterrompidas() {
         .catch(function (erro) { console.error('❌ Erro ao consultar operações interrompidas:', erro); });
 }
 
+// O que da avaliação já foi salvo. Cada gravação que terminou bem (o arquivo
+// de resultados, o PDF do relatório, o registro no histórico) anota a marca dos
+// resultados que levou; o aplicativo lê gravacoesPendentes() antes de recarregar
+// a página, para dizer ao operador o que ainda se perderia. Um resultado que
+// muda depois (um teste refeito, um registro novo) faz a marca não bater mais.
+var GRAVACOES_DA_AVALIACAO = ['resultados', 'pdf', 'historico'];
+var CHAVES_DA_MARCA = ['paciente', 'concentrada', 'seletiva', 'dividida', 'alternada', 'sustentada'];
+var _marcasGravadas = { resultados: {}, pdf: {}, historico: {} };
+
+// Os resultados como uma gravação os leva: o paciente e os cinco testes, um
+// teste sem registro como null (assim como o histórico o guarda).
+function marcaDosResultados(armazenamento) {
+    var a = armazenamento && typeof armazenamento === 'object' ? armazenamento : {};
+    try {
+        return JSON.stringify(CHAVES_DA_MARCA.map(function (k) { return a[k] === undefined ? null : a[k]; }));
+    } catch (e) {
+        return null;
+    }
+}
+
+// `qual`: 'resultados', 'pdf' ou 'historico'; `marca`: a de quando o conteúdo
+// foi montado. Uma reimpressão anota a marca dela, que não é a da avaliação.
+function anotarGravacao(qual, marca) {
+    if (_marcasGravadas[qual] && typeof marca === 'string') _marcasGravadas[qual][marca] = true;
+}
+
+// null quando ainda não há resultado de teste a perder; senão, das gravações
+// da avaliação, as que não foram feitas com os resultados como estão agora.
+function gravacoesPendentes() {
+    var a = window.resultadosQOA;
+    var temResultado = a && typeof a === 'object' && CHAVES_DA_MARCA.slice(1).some(function (k) { return !!a[k]; });
+    if (!temResultado) return null;
+    var marca = marcaDosResultados(a);
+    return GRAVACOES_DA_AVALIACAO.filter(function (qual) { return !(marca !== null && _marcasGravadas[qual][marca]); });
+}
+
 var TEXTO_BOTAO_FINALIZAR = '🏁 FINALIZAR E ENVIAR RESULTADOS';
 var PERGUNTA_FINALIZAR = 'Finalizar os testes?\n\n✅ Resultados serão salvos na área de trabalho\n📧 Envie o arquivo para seu psicólogo';
 var CHAVES_FORA_DOS_TESTES = ['paciente', 'testesCompletos'];
@@ -213,6 +249,7 @@ async function _salvarResultados() {
         };
         var nomeArquivo = nomeArquivoResultados(agora);
         var conteudo = JSON.stringify(dadosCompletos, null, 2);
+        var marca = marcaDosResultados(dadosCompletos.resultados);
 
         if (isNativo) {
             var caminho;
@@ -232,6 +269,7 @@ async function _salvarResultados() {
                     '\n\nEnvie este arquivo para seu psicólogo.');
                 return;
             }
+            anotarGravacao('resultados', marca);
             alert('Resultados salvos em:\n' + caminho + '\n\nEnvie este arquivo para seu psicólogo.');
         } else {
             baixarResultados(nomeArquivo, conteudo);

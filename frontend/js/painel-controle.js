@@ -115,32 +115,153 @@ async function _lerHistoricoDetalhado() {
     return lido;
 }
 
-// Outro programa pode estar gravando o arquivo no lugar, em partes: lida no
-// meio, a metade parece um histórico danificado. Um texto danificado é lido de
-// novo depois de uma pausa, e só duas leituras seguidas com o mesmo texto o dão
-// por danificado; um arquivo que não para de mudar não é dado por nada.
-var PAUSA_RELEITURA_MS = 1000;
-var MAX_LEITURAS_DANIFICADO = 5;
+// ----- Histórico em repouso -----
+//
+// Outro programa (um cliente de sincronização, uma cópia pela rede) pode estar
+// gravando o arquivo no lugar, em partes: lida no meio, a metade parece um
+// histórico danificado, ou até uma lista com um paciente a menos. Antes de
+// gravar por cima do histórico ou de dá-lo por danificado, o arquivo precisa ter
+// ficado parado (mesma identidade, tamanho e datas de modificação e de
+// alteração) por QUIETO_MS, e é lido de novo ao fim disso. A última gravação do
+// próprio programa não conta como mudança, e um arquivo parado há tempo não
+// custa espera nenhuma. Enquanto ele muda, o registro espera, com um aviso ao
+// operador depois de AVISO_ESPERA_MS, até ESPERA_MAXIMA_MS (bem dentro dos 30 s
+// que a saída do programa espera pelas operações); então desiste sem gravar nada.
+var QUIETO_MS = 3000;
+var AVISO_ESPERA_MS = 4000;
+var ESPERA_MAXIMA_MS = 15000;
+// Enquanto o aviso está na tela, o estado é olhado a cada passo: o aviso some
+// logo quando um teste começa.
+var PASSO_AVISO_MS = 500;
 
 function _pausa(ms) {
     return new Promise(function (resolve) { setTimeout(resolve, ms); });
 }
 
-async function _lerHistoricoEstavel() {
-    var lido = await _lerHistoricoDetalhado();
-    // A cópia local só muda inteira: danificada, continua assim.
-    if (!_temHostNativo()) return lido;
-    for (var leituras = 1; lido.estado === 'corrompido'; leituras++) {
-        if (leituras >= MAX_LEITURAS_DANIFICADO) {
-            return { estado: 'ilegivel', lista: [], caminho: lido.caminho,
-                erro: 'o arquivo não para de mudar (outro programa o está gravando)' };
-        }
-        await _pausa(PAUSA_RELEITURA_MS);
-        var deNovo = await _lerHistoricoDetalhado();
-        if (deNovo.estado === 'corrompido' && await _textosIguais(deNovo.texto, lido.texto)) return lido;
-        lido = deNovo;
+// { existe, identidade, tamanho, modificado, alterado, mudouHaMs, propria },
+// ou { erro } quando o lado nativo não sabe dizer.
+async function _estadoArquivo(caminho) {
+    try {
+        return JSON.parse(await _invocar('estado_arquivo', { caminho: caminho }));
+    } catch (erro) {
+        return { erro: _textoErro(erro) };
     }
-    return lido;
+}
+
+function _mesmoEstado(a, b) {
+    return !a.erro && !b.erro && a.existe === b.existe && a.identidade === b.identidade &&
+        a.tamanho === b.tamanho && a.modificado === b.modificado && a.alterado === b.alterado;
+}
+
+function _testeEmExecucao() {
+    var comum = window.TestesComum;
+    if (!comum || !Array.isArray(comum.TESTES)) return false;
+    return comum.TESTES.some(function (t) { return window[t.flag] === true; });
+}
+
+// A espera de um registro, somada entre as suas tentativas: quando começou e o
+// aviso que ela mostra (sem bloquear a página; nunca por cima de um teste).
+function _novaEspera() {
+    return { inicio: _relogio(), aviso: null };
+}
+
+// O tempo da própria espera, num relógio que não volta quando o do sistema é acertado.
+function _relogio() {
+    return performance.now();
+}
+
+function _mostrarAvisoEspera(espera) {
+    if (!espera.aviso) {
+        console.warn('⏳ O histórico está sendo alterado por outro programa; o registro aguarda.');
+        var aviso = document.createElement('div');
+        aviso.id = 'avisoHistoricoOcupado';
+        aviso.setAttribute('role', 'status');
+        aviso.textContent = '⏳ O histórico de pacientes está sendo alterado por outro programa. ' +
+            'O registro do paciente aguarda o arquivo parar de mudar.';
+        aviso.style.cssText = 'position:fixed;left:12px;bottom:12px;max-width:360px;padding:8px 12px;' +
+            'background:#fff8e1;color:#5d4037;border:1px solid #ffb300;border-radius:4px;font-size:12px;' +
+            'z-index:900;pointer-events:none;';
+        document.body.appendChild(aviso);
+        espera.aviso = aviso;
+    }
+    espera.aviso.style.display = _testeEmExecucao() ? 'none' : 'block';
+}
+
+function _encerrarEspera(espera) {
+    if (espera && espera.aviso) espera.aviso.remove();
+    if (espera) espera.aviso = null;
+}
+
+// Lê o histórico quando ele está parado. Devolve a leitura (como
+// _lerHistoricoDetalhado) ou, passado o limite da espera, o estado 'mudando'.
+// Um texto danificado só é dado como tal lido igual duas vezes, o arquivo parado.
+//
+// A idade que o lado nativo dá (pelo relógio do sistema) vale só até a página
+// ver o arquivo mudar: daí em diante conta o tempo que ela mesma o viu parado.
+// Assim um arquivo com data no futuro (o relógio de outra máquina) ou datas
+// grossas demais para mostrar cada gravação (um compartilhamento) também é
+// esperado, e nunca lido em ciclo sem pausa.
+async function _lerHistoricoEstavel(espera) {
+    // A cópia local só muda inteira.
+    if (!_temHostNativo()) return _lerHistoricoDetalhado();
+    espera = espera || _novaEspera();
+    var caminho = await obterCaminhoHistorico();
+    var visto = null;
+    var vistoDesde = 0;
+    var viuMudar = false;
+    var danificado = null;
+    function mudou(estado) {
+        viuMudar = true;
+        visto = estado;
+        vistoDesde = _relogio();
+    }
+    for (;;) {
+        var estado = await _estadoArquivo(caminho);
+        // Sem o estado (um host antigo, um link recusado), fica a leitura de sempre.
+        if (estado.erro) return _lerHistoricoDetalhado();
+        if (!visto) {
+            visto = estado;
+            vistoDesde = _relogio();
+        } else if (!_mesmoEstado(visto, estado)) {
+            mudou(estado);
+        }
+        var agora = _relogio();
+        var idadeNativa = viuMudar ? 0 : Number(estado.mudouHaMs) || 0;
+        var paradoHa = estado.existe ? Math.max(idadeNativa, agora - vistoDesde) : Infinity;
+        if (estado.propria === true || paradoHa >= QUIETO_MS) {
+            var lido = await _lerHistoricoDetalhado();
+            var depois = await _estadoArquivo(caminho);
+            if (!_mesmoEstado(estado, depois)) {
+                mudou(depois);  // mudou durante a leitura
+            } else if (lido.estado !== 'corrompido') {
+                return lido;
+            } else if (!danificado) {
+                danificado = { estado: depois, texto: lido.texto };
+                continue;  // lido de novo já: só um texto igual o dá por danificado
+            } else if (_mesmoEstado(danificado.estado, depois) && await _textosIguais(danificado.texto, lido.texto)) {
+                return lido;
+            } else {
+                // Outro texto sob as mesmas datas: o arquivo mudou sem que elas mostrassem.
+                danificado = { estado: depois, texto: lido.texto };
+                mudou(depois);
+            }
+            agora = _relogio();
+            paradoHa = 0;
+        }
+        var esperado = agora - espera.inicio;
+        if (esperado >= ESPERA_MAXIMA_MS) {
+            return { estado: 'mudando', lista: [], caminho: caminho,
+                erro: 'o arquivo não parou de mudar (outro programa o está gravando)' };
+        }
+        var pausa = Math.min(QUIETO_MS - paradoHa, ESPERA_MAXIMA_MS - esperado);
+        if (esperado >= AVISO_ESPERA_MS) {
+            _mostrarAvisoEspera(espera);
+            pausa = Math.min(pausa, PASSO_AVISO_MS);
+        } else {
+            pausa = Math.min(pausa, AVISO_ESPERA_MS - esperado);
+        }
+        await _pausa(Math.max(1, pausa));
+    }
 }
 
 // A marca do texto lido, que a gravação leva para recusar um arquivo que outro
@@ -561,6 +682,7 @@ async function registrarPacienteHistorico() {
     // O registro é tirado agora, do armazenamento como está neste momento;
     // ler, acrescentar e gravar esperam a vez na fila.
     var registro;
+    var marca = marcaDosResultados(store);
     try {
         registro = _montarRegistro(new Date());
     } catch (e) {
@@ -569,53 +691,71 @@ async function registrarPacienteHistorico() {
     }
 
     await _emFilaHistorico(async function () {
-        for (var tentativa = 1; ; tentativa++) {
-            var lido = await _lerHistoricoEstavel();
-            var hist;
-            var copia = null;
-            if (lido.estado === 'ok') {
-                hist = lido.lista;
-            } else if (lido.estado === 'ausente') {
-                hist = [];
-            } else if (lido.estado === 'corrompido') {
-                try {
-                    copia = await _guardarHistoricoDanificado(lido);
-                } catch (erro) {
-                    console.error('❌ Histórico danificado não pôde ser copiado:', erro);
-                    alert('⚠️ O histórico de pacientes está danificado e não pôde ser copiado; ' +
-                        'o paciente não foi registrado, para não apagar o arquivo.\n\n' + _textoErro(erro));
-                    return;
-                }
-                console.warn('⚠️ Histórico danificado guardado em: ' + _caminhoExibido(copia));
-                hist = [];
-            } else {
-                console.error('❌ Histórico não pôde ser lido:', lido.erro);
-                alert('⚠️ Não foi possível ler o histórico de pacientes; o paciente não foi registrado, ' +
-                    'para não sobrescrever o arquivo existente.\n\n' + lido.erro);
-                return;
-            }
-
-            hist.push(registro);
-            var gravado = await _gravarHistorico(hist, _temHostNativo() ? await _versaoLida(lido) : null);
-            // Outro programa gravou o arquivo entre a leitura e a gravação: o
-            // registro vai para o texto novo, lido de novo, em vez de apagá-lo.
-            if (gravado.alterado && tentativa < MAX_TENTATIVAS_REGISTRO) {
-                console.warn('⚠️ O histórico mudou desde a leitura; lendo de novo.');
-                continue;
-            }
-            if (copia !== null && !gravado.alterado) {
-                alert('⚠️ O histórico de pacientes estava danificado (' + lido.erro + ').\n\n' +
-                    'O conteúdo antigo foi guardado em:\n' + _caminhoExibido(copia) + '\n\nUm novo histórico foi iniciado.');
-            }
-            if (!gravado.ok) {
-                alert('❌ Não foi possível gravar o histórico de pacientes; o paciente não foi registrado.\n\n' +
-                    gravado.erro);
-                return;
-            }
-            console.log('📊 Paciente registrado no histórico: ' + registro.nome);
-            return;
+        var espera = _novaEspera();
+        try {
+            await _registrar(registro, marca, espera);
+        } finally {
+            _encerrarEspera(espera);
         }
     }, { kind: 'registration', patient: String(paciente.nome) });
+}
+
+// Lê o histórico parado, acrescenta o registro e grava só sobre o que foi lido.
+async function _registrar(registro, marca, espera) {
+    for (var tentativa = 1; ; tentativa++) {
+        var lido = await _lerHistoricoEstavel(espera);
+        var hist;
+        var copia = null;
+        if (lido.estado === 'ok') {
+            hist = lido.lista;
+        } else if (lido.estado === 'ausente') {
+            hist = [];
+        } else if (lido.estado === 'corrompido') {
+            try {
+                copia = await _guardarHistoricoDanificado(lido);
+            } catch (erro) {
+                console.error('❌ Histórico danificado não pôde ser copiado:', erro);
+                alert('⚠️ O histórico de pacientes está danificado e não pôde ser copiado; ' +
+                    'o paciente não foi registrado, para não apagar o arquivo.\n\n' + _textoErro(erro));
+                return;
+            }
+            console.warn('⚠️ Histórico danificado guardado em: ' + _caminhoExibido(copia));
+            hist = [];
+        } else if (lido.estado === 'mudando') {
+            console.error('❌ Histórico não parou de mudar:', lido.erro);
+            _encerrarEspera(espera);
+            alert('⚠️ O histórico de pacientes está sendo alterado por outro programa e não parou de mudar; ' +
+                'o paciente não foi registrado e nada foi gravado.\n\n' +
+                'Gere o relatório de novo (botão 📄) para registrar o paciente.');
+            return;
+        } else {
+            console.error('❌ Histórico não pôde ser lido:', lido.erro);
+            alert('⚠️ Não foi possível ler o histórico de pacientes; o paciente não foi registrado, ' +
+                'para não sobrescrever o arquivo existente.\n\n' + lido.erro);
+            return;
+        }
+
+        hist.push(registro);
+        var gravado = await _gravarHistorico(hist, _temHostNativo() ? await _versaoLida(lido) : null);
+        // Outro programa gravou o arquivo entre a leitura e a gravação: o
+        // registro vai para o texto novo, lido de novo, em vez de apagá-lo.
+        if (gravado.alterado && tentativa < MAX_TENTATIVAS_REGISTRO) {
+            console.warn('⚠️ O histórico mudou desde a leitura; lendo de novo.');
+            continue;
+        }
+        if (copia !== null && !gravado.alterado) {
+            alert('⚠️ O histórico de pacientes estava danificado (' + lido.erro + ').\n\n' +
+                'O conteúdo antigo foi guardado em:\n' + _caminhoExibido(copia) + '\n\nUm novo histórico foi iniciado.');
+        }
+        if (!gravado.ok) {
+            alert('❌ Não foi possível gravar o histórico de pacientes; o paciente não foi registrado.\n\n' +
+                gravado.erro);
+            return;
+        }
+        anotarGravacao('historico', marca);
+        console.log('📊 Paciente registrado no histórico: ' + registro.nome);
+        return;
+    }
 }
 
 // ----- Leitura dos registros de teste dentro de uma entrada -----

@@ -1,5 +1,6 @@
-# The embedded page: every file under frontend/ (page-libs.json aside, it names the
-# page libraries) and those libraries under /libs/, compressed by qoa_asset_gen and
+# The embedded page: every file under frontend/ (page-libs.json and page-fonts.json
+# aside, they name the page libraries and the PDF's fallback fonts), those libraries
+# under /libs/ and the fonts as scripts under /libs/fontes/, compressed by qoa_asset_gen and
 # looked up through a gperf perfect hash. The glob is re-checked at every build, so a
 # new page file needs no registration.
 find_program(GPERF_EXECUTABLE gperf REQUIRED)
@@ -16,7 +17,7 @@ set(QOA_ASSET_MANIFEST "")
 set(QOA_ASSET_SOURCES "")
 foreach(rel IN LISTS QOA_FRONTEND_FILES)
   # Hidden files (editor and system droppings) are not part of the page.
-  if(rel STREQUAL "page-libs.json" OR rel MATCHES "(^|/)\\.")
+  if(rel STREQUAL "page-libs.json" OR rel STREQUAL "page-fonts.json" OR rel MATCHES "(^|/)\\.")
     continue()
   endif()
   string(APPEND QOA_ASSET_MANIFEST "/${rel}\t${QOA_FRONTEND_DIR}/${rel}\n")
@@ -37,6 +38,46 @@ foreach(i RANGE ${qoa_libs_last})
   endif()
   string(APPEND QOA_ASSET_MANIFEST "/${served}\t${source}\n")
   list(APPEND QOA_ASSET_SOURCES ${source})
+endforeach()
+
+# The PDF's fallback fonts: Debian's font files, each face wrapped in a script that
+# adds it to pdfMake.vfs, and an index of what each family draws. The page loads
+# them only when a report's text needs them (tools/pdf-fonts/pdf-fonts.js).
+find_program(NODE_EXECUTABLE node REQUIRED)
+set(QOA_PAGE_FONTS_JSON ${QOA_FRONTEND_DIR}/page-fonts.json)
+set(QOA_FONT_TOOL ${QOA_FRONTEND_DIR}/../tools/pdf-fonts/pdf-fonts.js)
+set(QOA_FONT_OUT ${CMAKE_CURRENT_BINARY_DIR}/generated/fontes)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QOA_PAGE_FONTS_JSON})
+file(READ ${QOA_PAGE_FONTS_JSON} qoa_fonts_json)
+set(QOA_FONT_FILES "")
+set(QOA_FONT_SCRIPTS ${QOA_FONT_OUT}/indice.js)
+string(JSON qoa_families LENGTH "${qoa_fonts_json}")
+math(EXPR qoa_families_last "${qoa_families} - 1")
+foreach(i RANGE ${qoa_families_last})
+  string(JSON family MEMBER "${qoa_fonts_json}" ${i})
+  foreach(face normal bold italics bolditalics)
+    string(JSON font ERROR_VARIABLE no_face GET "${qoa_fonts_json}" "${family}" "${face}")
+    if(no_face)
+      continue()
+    endif()
+    if(NOT EXISTS ${font})
+      message(FATAL_ERROR "Font ${font} is missing: run scripts/install-deps.sh")
+    endif()
+    get_filename_component(font_stem ${font} NAME_WE)
+    list(APPEND QOA_FONT_FILES ${font})
+    list(APPEND QOA_FONT_SCRIPTS ${QOA_FONT_OUT}/${font_stem}.js)
+  endforeach()
+endforeach()
+add_custom_command(
+  OUTPUT ${QOA_FONT_SCRIPTS}
+  COMMAND ${NODE_EXECUTABLE} ${QOA_FONT_TOOL} ${QOA_FONT_OUT}
+  DEPENDS ${QOA_FONT_TOOL} ${QOA_PAGE_FONTS_JSON} ${QOA_FONT_FILES}
+  COMMENT "Wrapping the PDF's fallback fonts as page scripts"
+  VERBATIM)
+foreach(script IN LISTS QOA_FONT_SCRIPTS)
+  get_filename_component(script_name ${script} NAME)
+  string(APPEND QOA_ASSET_MANIFEST "/libs/fontes/${script_name}\t${script}\n")
+  list(APPEND QOA_ASSET_SOURCES ${script})
 endforeach()
 
 file(CONFIGURE OUTPUT ${QOA_ASSET_OUT}/manifest.txt CONTENT "${QOA_ASSET_MANIFEST}")

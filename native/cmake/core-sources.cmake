@@ -6,6 +6,7 @@ set(QOA_CORE_SOURCES
   ${QOA_NATIVE_DIR}/src/core/config_home.cpp
   ${QOA_NATIVE_DIR}/src/core/dispatcher.cpp
   ${QOA_NATIVE_DIR}/src/core/fd_io.cpp
+  ${QOA_NATIVE_DIR}/src/core/file_state.cpp
   ${QOA_NATIVE_DIR}/src/core/file_version.cpp
   ${QOA_NATIVE_DIR}/src/core/fs_io.cpp
   ${QOA_NATIVE_DIR}/src/core/fs_io_posix.cpp

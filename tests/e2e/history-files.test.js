@@ -1,12 +1,13 @@
 // The real application and what stands at the history's path: a damaged history is
-// copied aside for its owner alone, and a link planted by another user in a shared
+// copied aside for its owner alone, one that another program is still writing is
+// waited for, and a link planted by another user in a shared
 // folder is neither read, copied nor written through; without a Documents folder
 // the history and the PDF copies live in the home, wherever the program starts.
-const { execFileSync } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const { test, expect } = require('./support/app');
-const { fillPatientForm, pressReportWithOneTest } = require('./support/form');
+const { fillPatientForm, pressReportButton, pressReportWithOneTest } = require('./support/form');
 
 const settings = { aiOrigin: 'http://127.0.0.1:9' };
 
@@ -179,6 +180,159 @@ test('a registration racing another program\'s write of the history keeps both e
     .toEqual(['Paciente 0', 'Paciente 1', 'Paciente 2', 'Outro Programa', 'Maria Teste']);
   const boxes = await page.evaluate(() => window.__boxes.map((b) => b.message));
   expect(boxes.some((m) => m.includes('não foi registrado'))).toBe(false);
+});
+
+// ----- another program still writing the history when the application registers -----
+
+// Entries all of one length, so that a half of one text written over another
+// splits them at the same places.
+function evenEntries(n, prefix = 'Paciente', idLetter = 'P') {
+  return entries(n, (i) => `${prefix} ${String(i).padStart(3, '0')}`)
+    .map((e, i) => ({ ...e, id: `${idLetter}${String(i).padStart(7, '0')}` }));
+}
+const OURS = 'Maria Teste';
+
+// The other program: its own version of the history, written by
+// support/history-writer.js as `plan` says once the test lets it go.
+function startWriter(file, spec) {
+  const specFile = `${file}.spec-${process.pid}`;
+  fs.writeFileSync(specFile, JSON.stringify({ file, ...spec }));
+  const child = spawn(process.execPath, [path.join(__dirname, 'support', 'history-writer.js'), specFile],
+    { stdio: ['pipe', 'pipe', 'inherit'] });
+  const said = { half: null, done: null };
+  const heard = {};
+  for (const word of Object.keys(said)) said[word] = new Promise((r) => { heard[word] = r; });
+  let out = '';
+  child.stdout.on('data', (chunk) => {
+    out += chunk;
+    for (const word of Object.keys(said)) if (out.split('\n').includes(word)) heard[word]();
+  });
+  const ended = new Promise((r) => child.on('exit', r));
+  return {
+    go: () => { child.stdin.write('go\n'); return said.half; },
+    done: said.done,
+    stop: async () => { fs.rmSync(specFile, { force: true }); if (child.exitCode === null) child.kill(); await ended; },
+  };
+}
+
+// The registration that follows the report waits for the test, so that the other
+// program's write begins at a known moment before it; then lines on the page's
+// console can be awaited.
+async function holdRegistration(page) {
+  await page.evaluate(() => {
+    const registrar = window.registrarPacienteHistorico;
+    let release;
+    const gate = new Promise((r) => { release = r; });
+    window.__registrationReached = false;
+    window.__letRegistrationGo = release;
+    window.registrarPacienteHistorico = async () => {
+      window.__registrationReached = true;
+      await gate;
+      return registrar();
+    };
+  });
+}
+const registeredLine = (page) => page.waitForEvent('console', {
+  predicate: (m) => m.text().startsWith('📊 Paciente registrado no histórico: ') ||
+    m.text().startsWith('❌ Histórico'),
+  timeout: 80_000,
+});
+
+// Presses the report with the other program's write begun under the registration;
+// resolves with the file's entries once the registration has said how it went.
+async function registerWhileWriting(app, file, spec) {
+  const { page } = app;
+  await app.answerBoxes({ save: null });
+  await fillPatientForm(page, { nome: OURS, dataNascimento: '1990-05-15' });
+  await holdRegistration(page);
+  const writer = startWriter(file, spec);
+  try {
+    await pressReportWithOneTest(page);
+    await page.waitForFunction(() => window.__registrationReached, null, { timeout: 60_000 });
+    await writer.go();
+    const line = registeredLine(page);
+    await page.evaluate(() => window.__letRegistrationGo());
+    expect((await line).text()).toBe(`📊 Paciente registrado no histórico: ${OURS}`);
+    await writer.done;
+  } finally {
+    await writer.stop();
+  }
+  return {
+    names: namesIn(file),
+    folder: fs.readdirSync(path.dirname(file)),
+    historyBoxes: await page.evaluate(() => window.__boxes.map((b) => b.message).filter((m) => m.includes('histórico'))),
+  };
+}
+
+test.describe('another program still writing the history', () => {
+  const before = evenEntries(200);
+  const theirEntry = evenEntries(1, 'Terceiro', 'Q')[0];  // as long as each of the others
+  const theirs = historyText([theirEntry, ...before]);
+  const everyEntry = [theirEntry.nome, ...before.map((e) => e.nome), OURS].sort();
+  // The middle entry boundary of their text: a half there, written over the old
+  // text, still reads as a history, with one patient missing.
+  const split = theirs.indexOf('\n  {', theirs.length >> 1) + 1;
+
+  for (const [what, truncate] of [['cut first', true], ['over the old text, entries of equal length', false]]) {
+    test(`a writer stalled 2.5 s after the first half (${what}) keeps every entry of both programs`, async ({ launchApp }) => {
+      const app = await launchApp({ settings });
+      const folder = `${app.documents}QOA`;
+      const file = path.join(folder, 'qoa_historico.json');
+      fs.mkdirSync(folder);
+      fs.writeFileSync(file, historyText(before));
+      if (!truncate) expect(JSON.parse(theirs.slice(0, split) + historyText(before).slice(split))).toHaveLength(200);
+      const got = await registerWhileWriting(app, file, { text: theirs, split, truncate, plan: 'stalled', pauseMs: 2500 });
+      expect(got.names).toHaveLength(202);
+      expect([...got.names].sort()).toEqual(everyEntry);
+      expect(got.folder).toEqual(['qoa_historico.json']);
+      expect(got.historyBoxes).toEqual([]);
+    });
+  }
+
+  test('a writer rewriting the file in two halves 50 ms apart, over and over, then stopping: no new history, every entry', async ({ launchApp }) => {
+    const app = await launchApp({ settings });
+    const folder = `${app.documents}QOA`;
+    const file = path.join(folder, 'qoa_historico.json');
+    fs.mkdirSync(folder);
+    fs.writeFileSync(file, historyText(before));
+    const got = await registerWhileWriting(app, file,
+      { text: theirs, split: theirs.length >> 1, truncate: true, plan: 'loop', gapMs: 50, loopMs: 6000 });
+    expect([...got.names].sort()).toEqual(everyEntry);
+    expect(got.folder).toEqual(['qoa_historico.json']);
+    expect(got.historyBoxes).toEqual([]);
+  });
+
+  test('a second report pressed at once is not held by the first one\'s write', async ({ launchApp }) => {
+    const app = await launchApp({ settings });
+    const folder = `${app.documents}QOA`;
+    const file = path.join(folder, 'qoa_historico.json');
+    const { page } = app;
+    await app.answerBoxes({ save: null });
+    await fillPatientForm(page, { nome: OURS, dataNascimento: '1990-05-15' });
+    let line = registeredLine(page);
+    await pressReportWithOneTest(page);
+    await line;
+    // What the second registration asks of the file, in order.
+    await page.evaluate(() => {
+      const invoke = window.__NATIVO__.core.invoke;
+      window.__historyCalls = [];
+      window.__NATIVO__.core.invoke = async (cmd, args) => {
+        const answer = await invoke(cmd, args);
+        if (String(args && args.caminho).endsWith('qoa_historico.json')) {
+          window.__historyCalls.push(cmd === 'estado_arquivo' ? `${cmd} ${JSON.parse(answer).propria}` : cmd);
+        }
+        return answer;
+      };
+    });
+    line = registeredLine(page);
+    await pressReportButton(page);
+    expect((await line).text()).toBe(`📊 Paciente registrado no histórico: ${OURS}`);
+    // The file was the program's own last write: read at once, no second look after a wait.
+    const calls = await page.evaluate(() => window.__historyCalls);
+    const registration = calls.slice(calls.indexOf('estado_arquivo true'));
+    expect(registration.slice(0, 4)).toEqual(['estado_arquivo true', 'ler_arquivo', 'estado_arquivo true', 'salvar_historico_json']);
+    expect(namesIn(file)).toEqual([OURS, OURS]);
+  });
 });
 
 test('another user\'s link as the history folder or the application folder is not followed', async ({ launchApp }) => {

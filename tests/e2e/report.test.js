@@ -41,6 +41,20 @@ test('gerarDadosSimulados() and the report button write a PDF into the applicati
   expect(text).toContain('REFERÊNCIAS BIBLIOGRÁFICAS');
 });
 
+test('a name in Chinese and Hebrew prints from the fallback fonts the program carries', async ({ launchApp }) => {
+  const app = await launchApp({ settings: {} });
+  const { page } = app;
+  await app.answerBoxes({ save: null });
+  await page.evaluate(() => { gerarDadosSimulados(); resultadosQOA.paciente.nome = '王芳 כהן Gonc\u0327alves'; });
+
+  await pressReportButton(page);
+
+  const folder = path.join(app.documents, 'QOA');
+  await expect.poll(() => pdfsIn(folder), { timeout: 60_000 }).toHaveLength(1);
+  const text = execFileSync('pdftotext', ['-raw', path.join(folder, pdfsIn(folder)[0]), '-'], { encoding: 'utf8' });
+  expect(text.replace(/[\u202a-\u202e]/g, '')).toContain('Nome: 王芳 כהן Gonçalves');
+});
+
 // The report's copies when the native side cannot write one of them: the
 // operator is told which, and where the PDF went instead.
 test.describe('copies that cannot be written', () => {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/file_state.h"
 #include "core/file_version.h"
 #include "core/fs_io.h"
 #include "core/known_folders.h"
@@ -133,7 +134,6 @@ CommandResult salvar_historico_json(const std::string& caminho, const std::strin
         IoOutcome made = create_folders(folder);
         if (!made.ok) return CommandResult::error(folder_prefix + made.error);
     }
-    if (!versaoLida) return write_or_error(target, conteudo, caminho);
     // The caller appended to what it read, and a file another program wrote since
     // would lose that program's record: the write compares last, once its new text
     // is ready, and goes over the file only as it was read.
@@ -141,7 +141,10 @@ CommandResult salvar_historico_json(const std::string& caminho, const std::strin
         if (found_version(found) == *versaoLida) return {true, {}};
         return {false, std::string(history_changed_since_read)};
     };
-    return write_or_error(target, conteudo, caminho, as_read);
+    CommandResult written = write_or_error(target, conteudo, caminho, versaoLida ? as_read : CommitCheck());
+    // What this write left is no other program's change (file_state.h).
+    if (written.ok) remember_own_write(target);
+    return written;
 }
 
 CommandResult guardar_copia_historico(const std::string& caminho, const std::string& conteudo) {

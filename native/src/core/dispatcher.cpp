@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/commands.h"
+#include "core/file_state.h"
 #include "core/known_folders.h"
 #include "core/paths.h"
 
@@ -45,6 +46,7 @@ const Command command_table[] = {
      [](const Args& a) { return salvar_historico_json(a[0], a[1], a.optional[0]); }},
     {"guardar_copia_historico", {"caminho", "conteudo"}, 2, 0,
      [](const Args& a) { return guardar_copia_historico(a[0], a[1]); }},
+    {"estado_arquivo", {"caminho"}, 1, 0, [](const Args& a) { return estado_arquivo(a[0]); }},
 };
 
 // Byte for byte and case-sensitive, so "LER_ARQUIVO" or a trailing blank is no command.

@@ -21,14 +21,19 @@ namespace qoa::shell {
 
 const char* const kRunningTestProbe = "(() => {" QOA_ANY_TEST_RUNNING " return running; })()";
 
-// 2, 1 and 0 are BatteryState's test_running, between_tests and none.
+// 2, 1 and 0 are BatteryState's test_running, between_tests and none. What is
+// not saved comes from the page's own account of its writes (gravacoesPendentes:
+// null without a result to lose, else the names of the writes still missing).
 const char* const kBatteryProbe =
     "(() => {" QOA_ANY_TEST_RUNNING
-    " if (running) return 2;"
+    " if (running) return { state: 2 };"
     " const shown = (id) => { const el = document.getElementById(id);"
     " return !!el && getComputedStyle(el).display !== 'none'; };"
-    " return ['testeConcentrada', 'testeSeletiva', 'testeDividida',"
-    " 'paginaTesteAlternado', 'testeSustentada'].some(shown) ? 1 : 0;"
+    " if (!['testeConcentrada', 'testeSeletiva', 'testeDividida',"
+    " 'paginaTesteAlternado', 'testeSustentada'].some(shown)) return { state: 0 };"
+    " let unsaved = null;"
+    " try { const u = gravacoesPendentes(); if (Array.isArray(u)) unsaved = u; } catch (e) {}"
+    " return { state: 1, unsaved };"
     "})()";
 
 #undef QOA_ANY_TEST_RUNNING
@@ -57,13 +62,35 @@ void probe_value(QWebEnginePage* page, const char* probe, int timeout_ms, QVaria
     QTimer::singleShot(timeout_ms, page, [state, silent] { state->answer(silent); });
 }
 
-BatteryState battery_state(const QVariant& v) {
-    switch (v.toInt()) {
+BatteryState battery_state(int v) {
+    switch (v) {
         case static_cast<int>(BatteryState::test_running): return BatteryState::test_running;
         case static_cast<int>(BatteryState::between_tests): return BatteryState::between_tests;
         case static_cast<int>(BatteryState::no_answer): return BatteryState::no_answer;
         default: return BatteryState::none;
     }
+}
+
+// The page names its writes: "resultados" (the results file), "pdf" (the report's
+// PDF) and "historico" (the history entry).
+std::optional<UnsavedWrites> unsaved_writes(const QVariant& v) {
+    if (v.typeId() != QMetaType::QVariantList) return std::nullopt;
+    UnsavedWrites unsaved;
+    for (const QVariant& name : v.toList()) {
+        const QString n = name.toString();
+        if (n == QLatin1String("resultados")) unsaved.results_file = true;
+        else if (n == QLatin1String("pdf")) unsaved.pdf_report = true;
+        else if (n == QLatin1String("historico")) unsaved.history = true;
+        else return std::nullopt;  // a write this shell does not know: not said at all
+    }
+    return unsaved;
+}
+
+BatteryReading battery_reading(const QVariant& v) {
+    const QVariantMap m = v.toMap();
+    BatteryReading reading{battery_state(m.value(QStringLiteral("state")).toInt())};
+    if (reading.state == BatteryState::between_tests) reading.unsaved = unsaved_writes(m.value(QStringLiteral("unsaved")));
+    return reading;
 }
 
 }  // namespace
@@ -73,9 +100,10 @@ void probe_page(QWebEnginePage* page, const char* probe, int timeout_ms, std::fu
                 [done = std::move(done)](const QVariant& v) { done(v.toBool()); });
 }
 
-void probe_battery(QWebEnginePage* page, int timeout_ms, std::function<void(BatteryState)> done) {
-    probe_value(page, kBatteryProbe, timeout_ms, QVariant(static_cast<int>(BatteryState::no_answer)),
-                [done = std::move(done)](const QVariant& v) { done(battery_state(v)); });
+void probe_battery(QWebEnginePage* page, int timeout_ms, std::function<void(const BatteryReading&)> done) {
+    const QVariantMap silent{{QStringLiteral("state"), static_cast<int>(BatteryState::no_answer)}};
+    probe_value(page, kBatteryProbe, timeout_ms, silent,
+                [done = std::move(done)](const QVariant& v) { done(battery_reading(v)); });
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 class QWebEnginePage;
 
@@ -23,17 +24,34 @@ enum class BatteryState {
     no_answer = 3,      // the page said nothing in time: too busy to say
 };
 
-// A page expression that tells the three states apart in one call: the value
-// of its BatteryState (a test running wins over the screen it runs on).
+// Which of the assessment's writes the page has not made for its results as
+// they stand now: each counts once written whole since the results last changed.
+struct UnsavedWrites {
+    bool results_file = false;
+    bool pdf_report = false;
+    bool history = false;
+    bool any() const { return results_file || pdf_report || history; }
+};
+
+// What a reload would meet: where the battery stands and, between tests, what
+// is not saved yet (none when the page has no result to lose or does not say).
+struct BatteryReading {
+    BatteryState state = BatteryState::none;
+    std::optional<UnsavedWrites> unsaved;
+};
+
+// A page expression that tells the three states apart in one call: an object
+// with its BatteryState as `state` (a test running wins over the screen it runs
+// on) and, on a test screen, the page's list of what is not saved as `unsaved`.
 extern const char* const kBatteryProbe;
 
 // Answers `done` once: what the page says of `probe`, or `true` when it says
 // nothing in `timeout_ms` (a page too busy to answer may be running a test).
 void probe_page(QWebEnginePage* page, const char* probe, int timeout_ms, std::function<void(bool)> done);
 
-// Answers `done` once with the page's state by kBatteryProbe, or no_answer
+// Answers `done` once with the page's reading by kBatteryProbe, or no_answer
 // when it says nothing in `timeout_ms`.
-void probe_battery(QWebEnginePage* page, int timeout_ms, std::function<void(BatteryState)> done);
+void probe_battery(QWebEnginePage* page, int timeout_ms, std::function<void(const BatteryReading&)> done);
 
 inline void probe_running_test(QWebEnginePage* page, int timeout_ms, std::function<void(bool running)> done) {
     probe_page(page, kRunningTestProbe, timeout_ms, std::move(done));

@@ -22,11 +22,16 @@ std::string slurp(const fs::path& p) {
 
 const fs::path frontend = fs::path(QOA_FRONTEND_DIR);
 
-// Where a served path comes from: the page folder, or the page libraries' list.
+const std::string font_scripts = "/libs/fontes/";
+
+// Where a served path comes from: the page folder, the page libraries' list, or
+// the scripts the build wraps the PDF's fallback fonts in.
 fs::path source_of(const std::string& served) {
     static const nlohmann::json libs = nlohmann::json::parse(slurp(frontend / "page-libs.json"));
     std::string rel = served.substr(1);
     if (libs.contains(rel)) return frontend / ".." / fs::path(libs[rel].get<std::string>());
+    if (served.rfind(font_scripts, 0) == 0)
+        return fs::path(QOA_FONT_SCRIPTS_DIR) / served.substr(font_scripts.size());
     return frontend / fs::path(rel);
 }
 
@@ -60,12 +65,14 @@ TEST(AssetTable, HoldsEveryPageFile) {
     std::set<std::string> paths = table_paths();
     for (const char* p : required) EXPECT_TRUE(paths.count(p)) << p;
     EXPECT_FALSE(paths.count("/page-libs.json"));
+    EXPECT_FALSE(paths.count("/page-fonts.json"));
 
     // Whatever lies in the page folder is in the table, with no list to keep.
     for (const auto& e : fs::recursive_directory_iterator(frontend)) {
         if (!e.is_regular_file()) continue;
         std::string rel = "/" + fs::relative(e.path(), frontend).generic_string();
-        if (rel == "/page-libs.json" || rel.find("/.") != std::string::npos) continue;
+        if (rel == "/page-libs.json" || rel == "/page-fonts.json" || rel.find("/.") != std::string::npos)
+            continue;
         EXPECT_TRUE(paths.count(rel)) << rel;
     }
 }

@@ -370,6 +370,114 @@ TEST(Reload, TheQuestionSaysWhatAReloadWouldLoseAndThePanelIsNotAsked) {
     EXPECT_EQ(loads, 2);
 }
 
+// After the finish (the results file), the report's PDF and the registration,
+// the question says that nothing would be lost; until then it names what is not
+// saved for the results as they stand, and a result changed afterwards is not
+// saved anywhere. The page's own writes are used, through the real commands.
+TEST(Reload, TheQuestionNamesWhatIsNotSavedAndSaysSoOnceAllIs) {
+    struct Row {
+        const char* name;
+        const char* writes;  // a page expression run (and awaited) before F5; empty: none
+        const char* question;
+    };
+    static const Row rows[] = {
+        {"the battery done, nothing saved", "",
+         "A avalia\u00e7\u00e3o est\u00e1 em andamento. Ainda n\u00e3o foram salvos:\n"
+         "\u2022 o arquivo de resultados\n\u2022 o relat\u00f3rio em PDF\n"
+         "\u2022 o registro no hist\u00f3rico de pacientes\n\n"
+         "Se a p\u00e1gina for recarregada, o que n\u00e3o foi salvo ser\u00e1 perdido.\n\nDeseja realmente recarregar?"},
+        {"the finish and the registration, no PDF",
+         "salvarResultadosEFecharApp().then(() => registrarPacienteHistorico())",
+         "A avalia\u00e7\u00e3o est\u00e1 em andamento. Ainda n\u00e3o foi salvo:\n\u2022 o relat\u00f3rio em PDF\n\n"
+         "Se a p\u00e1gina for recarregada, o que n\u00e3o foi salvo ser\u00e1 perdido.\n\nDeseja realmente recarregar?"},
+        // The report press registers too; its PDF is written once the press has returned.
+        {"the report's PDF as well",
+         "gerarRelatorioPDF().then(() => new Promise((done) => {"
+         " const look = () => window.__alertas.some((m) => m.startsWith('PDF salvo!')) ? done() : setTimeout(look, 50);"
+         " look(); }))",
+         kReloadAllSavedText},
+        {"a result changed afterwards",
+         "resultadosQOA.alternada = Object.assign({}, resultadosQOA.alternada, { acertos: 1 })",
+         "A avalia\u00e7\u00e3o est\u00e1 em andamento. Ainda n\u00e3o foram salvos:\n"
+         "\u2022 o arquivo de resultados\n\u2022 o relat\u00f3rio em PDF\n"
+         "\u2022 o registro no hist\u00f3rico de pacientes\n\n"
+         "Se a p\u00e1gina for recarregada, o que n\u00e3o foi salvo ser\u00e1 perdido.\n\nDeseja realmente recarregar?"},
+    };
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    int loads = 0;
+    bool loaded = false;
+    std::vector<std::string> asked, wanted, failed_writes;
+    bool files_written = false;
+    seams.after_setup = [&](App& app) {
+        MainWindow* w = app.window_by_label("main");
+        QObject::connect(w->page(), &QWebEnginePage::loadFinished, [&] {
+            ++loads;
+            loaded = true;
+        });
+        script.then("page loaded", [&] { return loaded; })
+            .then("the five tests stored, after the last", [w] {
+                // The page's boxes and the save dialog answered in the page: the
+                // operator cancels the dialog, the backup copy alone is written.
+                w->page()->runJavaScript(QStringLiteral(
+                    "window.__alertas = []; window.alert = (m) => window.__alertas.push(String(m));"
+                    " window.__NATIVO__.dialog.save = async () => null;"
+                    " gerarDadosSimulados();"
+                    " for (const el of document.body.children) if (/^(tela|teste|pagina)/.test(el.id)) el.style.display = 'none';"
+                    " document.getElementById('testeSustentada').style.display = 'block';"));
+                return true;
+            });
+        for (const Row& row : rows) {
+            const std::string name = row.name;
+            wanted.push_back(name + ": " + row.question);
+            auto written = std::make_shared<PageValue>();
+            script
+                .then(name + ": writes", [w, &row, written] {
+                    written->ask(w->page(), QString::fromUtf8(*row.writes ? row.writes : "true"));
+                    return true;
+                })
+                .then(name + ": written", [&, w, written, name] {
+                    if (!written->poll(w->page())) return false;
+                    if (written->value.toMap().contains(QStringLiteral("e"))) failed_writes.push_back(name);
+                    return true;
+                })
+                .then(name + ": F5", [w] {
+                    w->activateWindow();
+                    if (!w->isActiveWindow()) return false;
+                    QTest::keyClick(key_target(w), Qt::Key_F5);
+                    return true;
+                })
+                .then(name + ": question", [&, name] {
+                    auto boxes = boxes_titled(kBoxTitle);
+                    if (boxes.size() != 1) return false;
+                    asked.push_back(name + ": " + written_text(boxes[0]).toStdString());
+                    if (name == "the report's PDF as well") {
+                        const auto holds_a_file = [](const std::filesystem::path& dir) {
+                            std::error_code ec;
+                            return std::filesystem::directory_iterator(dir, ec) != std::filesystem::directory_iterator();
+                        };
+                        files_written = holds_a_file(home.root / "Desktop") && holds_a_file(home.root / "Documents/QOA") &&
+                                        std::filesystem::exists(home.root / "DocumentsQOA/qoa_historico.json");
+                    }
+                    button_labelled(boxes[0], QStringLiteral("Cancelar"))->click();
+                    return true;
+                })
+                .then(name + ": question gone", [] { return boxes_titled(kBoxTitle).empty(); });
+        }
+        script.then("end", [] {
+            QCoreApplication::exit(7);
+            return true;
+        });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step << " (loads " << loads << ")";
+    EXPECT_EQ(failed_writes, std::vector<std::string>{});
+    EXPECT_TRUE(files_written);
+    EXPECT_EQ(asked, wanted);
+    EXPECT_EQ(loads, 1);
+}
+
 namespace {
 
 // Starts a download the way the page's fall-backs do: a blob behind a link.

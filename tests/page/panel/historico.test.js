@@ -19,6 +19,23 @@ async function pressReport(page) {
   await page.evaluate(() => gerarRelatorioPDF());
 }
 
+// The page's clock made fake and paused; it moves only when a test says.
+async function pausedClock(page) {
+  const start = Date.now();
+  await page.clock.install({ time: start });
+  await page.clock.pauseAt(start + 10_000);
+}
+
+// Runs `action` on the page's fake clock, moving it on half a second at a time
+// until the action has ended (at most `limitMs` of the page's time).
+async function onFakeClock(page, action, limitMs = 60_000) {
+  await pausedClock(page);
+  let done = false;
+  const run = action().finally(() => { done = true; });
+  for (let t = 0; !done && t < limitMs; t += 500) await page.clock.runFor(500);
+  await run;
+}
+
 test.describe('history path', () => {
   test('Documents folder, then "QOA", a backslash and the file name', async ({ openPage }) => {
     const { page } = await openPage({ hostConfig: { documentDir: 'D:\\Docs' } });
@@ -315,6 +332,10 @@ test.describe('another program writing the history meanwhile', () => {
   async function otherWrites(page, texts) {
     await page.evaluate(({ p, t }) => { window.__stubHost.changesAfterRead[p] = t; }, { p: HIST_PATH, t: texts });
   }
+  // Another program's writes, each landing between the page's read and its write.
+  async function writesBeforeWrite(page, texts) {
+    await page.evaluate(({ p, t }) => { window.__stubHost.changesBeforeWrite[p] = t; }, { p: HIST_PATH, t: texts });
+  }
   async function register(page, nome) {
     await page.evaluate((n) => { window.resultadosQOA = { paciente: { nome: n, idTeste: 'PN' } }; }, nome);
     await pressReport(page);
@@ -327,7 +348,7 @@ test.describe('another program writing the history meanwhile', () => {
     const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: whole.slice(0, whole.length >> 1) } } });
     await stubReport(page);
     await otherWrites(page, [whole]);
-    await register(page, 'Novo');
+    await onFakeClock(page, () => register(page, 'Novo'));
     const hist = await names(page);
     expect(hist).toHaveLength(175);
     expect(hist.slice(-2)).toEqual(['Paciente 173', 'Novo']);
@@ -340,8 +361,8 @@ test.describe('another program writing the history meanwhile', () => {
     const { dialogs, consoleLines } = await openPage({ hostConfig: hostWithHistory(historico(3)) });
     await stubReport(page);
     const theirs = [...historico(3), { ...historico(4)[3], nome: 'Deles' }];
-    await otherWrites(page, [JSON.stringify(theirs, null, 2)]);
-    await register(page, 'Novo');
+    await writesBeforeWrite(page, [JSON.stringify(theirs, null, 2)]);
+    await onFakeClock(page, () => register(page, 'Novo'));
     expect(await names(page)).toEqual(['Paciente 0', 'Paciente 1', 'Paciente 2', 'Deles', 'Novo']);
     // The first write carried the mark of the three-entry text and was refused.
     const writes = await callsOf(page, 'salvar_historico_json');
@@ -357,18 +378,15 @@ test.describe('another program writing the history meanwhile', () => {
     await openPage();
     await stubReport(page);
     await page.evaluate(({ p, t }) => {
-      // The file is made by the other program right after the page found none.
+      // The file is made by the other program after the page found none, as its write arrives.
       const invoke = window.__NATIVO__.core.invoke;
       let first = true;
       window.__NATIVO__.core.invoke = async (cmd, args) => {
-        try {
-          return await invoke(cmd, args);
-        } finally {
-          if (cmd === 'ler_arquivo' && args.caminho === p && first) {
-            first = false;
-            window.__stubHost.files[p] = t;
-          }
+        if (cmd === 'salvar_historico_json' && args.caminho === p && first) {
+          first = false;
+          window.__stubHost.files[p] = t;
         }
+        return invoke(cmd, args);
       };
     }, { p: HIST_PATH, t: JSON.stringify([{ nome: 'Deles' }], null, 2) });
     await register(page, 'Novo');
@@ -376,7 +394,7 @@ test.describe('another program writing the history meanwhile', () => {
     expect((await callsOf(page, 'salvar_historico_json')).map((w) => w.args.versaoLida)[0]).toBe('ausente');
   });
 
-  test('a damaged text is set aside only when a second read, after a pause, gives the same text', async ({ openPage, page }) => {
+  test('a damaged text is set aside only when a second read gives the same text', async ({ openPage, page }) => {
     const texto = '[{"id": "P1", "nome": "Cortado';
     const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: texto } } });
     await stubReport(page);
@@ -388,26 +406,26 @@ test.describe('another program writing the history meanwhile', () => {
     expect(dialogs.map((d) => d.message)).toEqual([expect.stringContaining('O conteúdo antigo foi guardado em:')]);
   });
 
-  test('a file that never reads the same twice is neither set aside nor written over', async ({ openPage, page }) => {
+  test('a damaged text that changes after every read is set aside only once it stayed as it is through the quiet period', async ({ openPage, page }) => {
     const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: '[{"parte": 1' } } });
     await stubReport(page);
-    await otherWrites(page, ['[{"parte": 12', '[{"parte": 123', '[{"parte": 1234', '[{"parte": 12345', '[{"parte": 123456']);
-    await register(page, 'Novo');
-    expect(await historyFile(page)).toBe('[{"parte": 123456');
-    expect(await asides(page)).toEqual([]);
-    expect(await callsOf(page, 'salvar_historico_json')).toEqual([]);
-    expect(dialogs.map((d) => d.message)).toEqual([
-      expect.stringMatching(/o paciente não foi registrado[\s\S]*o arquivo não para de mudar/),
-    ]);
+    // Three changes, each 3 s of rest before the next look: well inside the 15 s the registration waits.
+    await otherWrites(page, ['[{"parte": 12', '[{"parte": 123', '[{"parte": 1234']);
+    await onFakeClock(page, () => register(page, 'Novo'));
+    const aside = await asides(page);
+    expect(aside).toHaveLength(1);
+    expect(await page.evaluate((p) => window.__stubHost.files[p], aside[0])).toBe('[{"parte": 1234');
+    expect(await names(page)).toEqual(['Novo']);
+    expect(dialogs.map((d) => d.message)).toEqual([expect.stringContaining('Um novo histórico foi iniciado.')]);
   });
 
   test('a file another program keeps rewriting is given up on after a few tries, its text kept', async ({ openPage, page }) => {
     const { dialogs } = await openPage({ hostConfig: hostWithHistory(historico(1)) });
     await stubReport(page);
-    // One rewrite after each of the five reads.
+    // One rewrite between each of the five reads and the write that follows it.
     const theirs = Array.from({ length: 5 }, (_, i) => JSON.stringify(historico(2 + i), null, 2));
-    await otherWrites(page, theirs);
-    await register(page, 'Novo');
+    await writesBeforeWrite(page, theirs);
+    await onFakeClock(page, () => register(page, 'Novo'));
     const writes = await callsOf(page, 'salvar_historico_json');
     expect(writes).toHaveLength(5);
     expect(await historyFile(page)).toBe(theirs[4]);
@@ -429,6 +447,173 @@ test.describe('another program writing the history meanwhile', () => {
     ];
     const marks = await page.evaluate((c) => Promise.all(c.map(([t]) => _marcaDoTexto(t))), cases);
     expect(marks).toEqual(cases.map(([, m]) => m));
+  });
+});
+
+test.describe('a history another program is still writing', () => {
+  const aviso = (page) => page.locator('#avisoHistoricoOcupado');
+  async function startRegistration(page, nome) {
+    await page.evaluate((n) => {
+      window.resultadosQOA = { paciente: { nome: n, idTeste: 'PN' } };
+      window.__stubHost.calls.length = 0;
+      window.__registro = gerarRelatorioPDF().then(() => 'registrado');
+    }, nome);
+  }
+  const settled = (page) => page.evaluate(() => Promise.race([window.__registro, Promise.resolve('pendente')]));
+  // Another program rewriting the file every `everyMs` of the page's clock, `times` times
+  // (or until told to stop), each time with one more entry of its own.
+  async function writerEvery(page, everyMs, times = Infinity) {
+    await page.evaluate(({ p, everyMs, times }) => {
+      let n = 0;
+      const base = JSON.parse(window.__stubHost.files[p]);
+      window.__writer = setInterval(() => {
+        n++;
+        const theirs = base.concat(Array.from({ length: n }, (_, i) => ({ nome: `Deles ${i}` })));
+        window.__stubHost.otherWrite(p, JSON.stringify(theirs, null, 2));
+        if (n >= times) clearInterval(window.__writer);
+      }, everyMs);
+    }, { p: HIST_PATH, everyMs, times });
+    await page.clock.runFor(1_000);  // it has begun before the registration does
+  }
+  const names = async (page) => JSON.parse(await historyFile(page)).map((e) => e.nome);
+
+  test('a file that keeps changing: the operator is told after a few seconds, then nothing is written and a box says to press the report again', async ({ openPage, page }) => {
+    const { dialogs, consoleLines } = await openPage({ hostConfig: hostWithHistory(historico(2)) });
+    await stubReport(page);
+    await pausedClock(page);
+    await page.evaluate(() => localStorage.removeItem('qoa_historico'));
+    await writerEvery(page, 700);
+    await startRegistration(page, 'Novo');
+    await page.clock.runFor(3_900);
+    await expect(aviso(page)).toHaveCount(0);
+    await page.clock.runFor(600);
+    await expect(aviso(page)).toBeVisible();
+    await expect(aviso(page)).toHaveText('⏳ O histórico de pacientes está sendo alterado por outro programa. ' +
+      'O registro do paciente aguarda o arquivo parar de mudar.');
+    expect(consoleLines).toContain('⏳ O histórico está sendo alterado por outro programa; o registro aguarda.');
+    // The page is not held: it answers while the notice is up.
+    expect(await page.evaluate(() => 1 + 1)).toBe(2);
+    await page.clock.runFor(10_000);
+    expect(await settled(page)).toBe('pendente');
+    expect(dialogs).toEqual([]);
+    await page.clock.runFor(1_000);
+    expect(await settled(page)).toBe('registrado');
+    expect(dialogs.map((d) => d.message)).toEqual([
+      '⚠️ O histórico de pacientes está sendo alterado por outro programa e não parou de mudar; ' +
+      'o paciente não foi registrado e nada foi gravado.\n\nGere o relatório de novo (botão 📄) para registrar o paciente.',
+    ]);
+    await expect(aviso(page)).toHaveCount(0);
+    expect(await callsOf(page, 'salvar_historico_json')).toEqual([]);
+    expect(await callsOf(page, 'guardar_copia_historico')).toEqual([]);
+    expect(await page.evaluate(() => localStorage.getItem('qoa_historico'))).toBeNull();
+    expect(consoleLines.some((l) => l.startsWith('📊 Paciente registrado'))).toBe(false);
+    expect(await page.evaluate(() => window.__stubHost.operationsOpen)).toBe(0);
+  });
+
+  test('the notice never covers a running test', async ({ openPage, page }) => {
+    await openPage({ hostConfig: hostWithHistory(historico(1)) });
+    await stubReport(page);
+    await pausedClock(page);
+    await writerEvery(page, 700);
+    await startRegistration(page, 'Novo');
+    await page.clock.runFor(4_500);
+    await expect(aviso(page)).toBeVisible();
+    await page.evaluate(() => { isTestRunningConc = true; });
+    await page.clock.runFor(500);
+    await expect(aviso(page)).toBeHidden();
+    await page.evaluate(() => { isTestRunningConc = false; });
+    await page.clock.runFor(500);
+    await expect(aviso(page)).toBeVisible();
+  });
+
+  test('a writer that stops before the bound: the entry goes onto its last text and the notice goes', async ({ openPage, page }) => {
+    const { dialogs } = await openPage({ hostConfig: hostWithHistory(historico(2)) });
+    await stubReport(page);
+    await pausedClock(page);
+    await writerEvery(page, 700, 10);  // its last write 6 s after the registration begins
+    await startRegistration(page, 'Novo');
+    await page.clock.runFor(6_500);
+    await expect(aviso(page)).toBeVisible();
+    expect(await callsOf(page, 'salvar_historico_json')).toEqual([]);
+    await page.clock.runFor(2_000);  // 2.5 s after the last write: not yet quiet
+    expect(await callsOf(page, 'salvar_historico_json')).toEqual([]);
+    await page.clock.runFor(1_000);
+    expect(await settled(page)).toBe('registrado');
+    expect(await names(page)).toEqual(['Paciente 0', 'Paciente 1',
+      ...Array.from({ length: 10 }, (_, i) => `Deles ${i}`), 'Novo']);
+    await expect(aviso(page)).toHaveCount(0);
+    expect(dialogs).toEqual([]);
+  });
+
+  // A file at rest costs no wait: the registration ends with the clock standing still.
+  for (const [caso, preparar] of [
+    ['a file changed long ago', async () => {}],
+    ['the program\'s own last write, a moment ago', async (page) => {
+      await startRegistration(page, 'Primeiro');
+      expect(await settled(page)).toBe('registrado');
+    }],
+  ]) {
+    test(`${caso} is written at once`, async ({ openPage, page }) => {
+      await openPage({ hostConfig: hostWithHistory(historico(1)) });
+      await stubReport(page);
+      await pausedClock(page);
+      await preparar(page);
+      await startRegistration(page, 'Novo');
+      expect(await settled(page)).toBe('registrado');
+      expect((await names(page)).slice(-1)).toEqual(['Novo']);
+    });
+  }
+
+  test('a file another program wrote a moment ago is written only once it stayed unchanged for the quiet period', async ({ openPage, page }) => {
+    await openPage({ hostConfig: hostWithHistory(historico(1)) });
+    await stubReport(page);
+    await pausedClock(page);
+    await page.evaluate((p) => window.__stubHost.otherWrite(p, JSON.stringify([{ nome: 'Deles' }], null, 2)), HIST_PATH);
+    await page.clock.runFor(1_000);
+    await startRegistration(page, 'Novo');
+    await page.clock.runFor(1_500);
+    expect(await settled(page)).toBe('pendente');
+    expect(await callsOf(page, 'ler_arquivo')).toEqual([]);  // not even read while it may be moving
+    await page.clock.runFor(600);
+    expect(await settled(page)).toBe('registrado');
+    expect(await names(page)).toEqual(['Deles', 'Novo']);
+  });
+
+  test('a damaged text that changes under unchanged times (a coarse clock on a share) is never set aside: the registration gives up at the bound', async ({ openPage, page }) => {
+    const { dialogs } = await openPage({ hostConfig: { files: { [HIST_PATH]: '[{"parte": 1' } } });
+    await stubReport(page);
+    await page.evaluate((p) => {
+      // Each read finds another text of the same length; size and times stay as they were.
+      const invoke = window.__NATIVO__.core.invoke;
+      let n = 1;
+      window.__NATIVO__.core.invoke = async (cmd, args) => {
+        const answer = await invoke(cmd, args);
+        if (cmd === 'ler_arquivo' && args.caminho === p) window.__stubHost.files[p] = `[{"parte": ${++n % 10}`;
+        return answer;
+      };
+    }, HIST_PATH);
+    await pausedClock(page);
+    await startRegistration(page, 'Novo');
+    await page.clock.runFor(16_000);
+    expect(await settled(page)).toBe('registrado');
+    expect(await callsOf(page, 'guardar_copia_historico')).toEqual([]);
+    expect(await callsOf(page, 'salvar_historico_json')).toEqual([]);
+    expect(dialogs.map((d) => d.message)).toEqual([expect.stringContaining('não parou de mudar')]);
+  });
+
+  test('a damaged file is set aside only once it stayed damaged through the quiet period', async ({ openPage, page }) => {
+    const { dialogs } = await openPage({ hostConfig: hostWithHistory(historico(1)) });
+    await stubReport(page);
+    await pausedClock(page);
+    await page.evaluate((p) => window.__stubHost.otherWrite(p, '[{"nome": "Metade'), HIST_PATH);
+    await startRegistration(page, 'Novo');
+    await page.clock.runFor(2_500);
+    expect(await callsOf(page, 'guardar_copia_historico')).toEqual([]);
+    await page.clock.runFor(1_000);
+    expect(await settled(page)).toBe('registrado');
+    expect((await callsOf(page, 'guardar_copia_historico')).map((c) => c.args.conteudo)).toEqual(['[{"nome": "Metade']);
+    expect(await names(page)).toEqual(['Novo']);
+    expect(dialogs.map((d) => d.message)).toEqual([expect.stringContaining('Um novo histórico foi iniciado.')]);
   });
 });
 

@@ -12,7 +12,7 @@
 const fs = require('fs');
 const path = require('path');
 const base = require('@playwright/test');
-const { serveFrontend, startFrontendServer, LIB_PATHS } = require('./serve-frontend');
+const { serveFrontend, startFrontendServer, CACHED_PATHS } = require('./serve-frontend');
 
 const STUB_HOST_SOURCE = fs.readFileSync(path.join(__dirname, 'stub-host.js'), 'utf8');
 const ORIGIN = 'http://qoa.test';
@@ -317,7 +317,7 @@ const test = base.test.extend({
       confirmAnswer = confirm;
       _frontendServer.missing.clear();
       for (const urlPath of missing) _frontendServer.missing.add(urlPath);
-      if (missing.some((urlPath) => LIB_PATHS.has(urlPath))) await serveFrontend(page, { missing });
+      if (missing.some((urlPath) => CACHED_PATHS.has(urlPath))) await serveFrontend(page, { missing });
       // One init script, in this order: seed, stored entries, host object.
       const parts = [];
       if (seed !== null) parts.push(seededRandomSource(seed));

@@ -1,5 +1,6 @@
-// Answers every request to http://qoa.test/ from frontend/, and the page
-// libraries under libs/ from node_modules (the same table the build uses).
+// Answers every request to http://qoa.test/ from frontend/, the page
+// libraries under libs/ from node_modules (the same table the build uses) and
+// the PDF's fallback fonts under libs/fontes/ as the build wraps them.
 // Bodies are read once per worker and kept in memory.
 const crypto = require('crypto');
 const fs = require('fs');
@@ -10,6 +11,9 @@ const ROOT = path.resolve(__dirname, '../../..');
 const FRONTEND = path.join(ROOT, 'frontend');
 const PAGE_LIBS = JSON.parse(fs.readFileSync(path.join(FRONTEND, 'page-libs.json'), 'utf8'));
 const LIB_PATHS = new Set(Object.keys(PAGE_LIBS).map((rel) => `/${rel}`));
+const FONT_SCRIPTS = require('../../../tools/pdf-fonts/pdf-fonts').servedFiles();
+// Files that never change within a run: the browser keeps them without asking.
+const CACHED_PATHS = new Set([...LIB_PATHS, ...FONT_SCRIPTS.keys()]);
 
 const MEDIA_TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -39,7 +43,10 @@ function bodyForUrlPath(urlPath) {
   if (bodies.has(urlPath)) return bodies.get(urlPath);
   const file = fileForUrlPath(urlPath);
   let entry = null;
-  if (file) {
+  if (FONT_SCRIPTS.has(urlPath)) {
+    const body = Buffer.from(FONT_SCRIPTS.get(urlPath)());
+    entry = { body, type: MEDIA_TYPES['.js'], etag: `"${crypto.createHash('sha1').update(body).digest('base64url')}"` };
+  } else if (file) {
     try {
       const body = fs.readFileSync(file);
       entry = {
@@ -95,9 +102,9 @@ function startFrontendServer() {
       res.writeHead(404, { 'content-length': 0, 'cache-control': 'no-store' });
       return res.end();
     }
-    // The libraries never change within a run: no revalidation for them (a
+    // The libraries and fonts never change within a run: no revalidation for them (a
     // test that takes one away routes its page, which bypasses the cache).
-    const headers = { etag: entry.etag, 'cache-control': LIB_PATHS.has(urlPath) ? 'max-age=86400' : 'no-cache' };
+    const headers = { etag: entry.etag, 'cache-control': CACHED_PATHS.has(urlPath) ? 'max-age=86400' : 'no-cache' };
     if (req.headers['if-none-match'] === entry.etag) {
       res.writeHead(304, headers);
       return res.end();
@@ -120,4 +127,4 @@ function startFrontendServer() {
   });
 }
 
-module.exports = { serveFrontend, startFrontendServer, LIB_PATHS, FRONTEND, ROOT };
+module.exports = { serveFrontend, startFrontendServer, LIB_PATHS, CACHED_PATHS, FRONTEND, ROOT };

@@ -25,6 +25,13 @@
 //   changesAfterRead { path: [text] }          another program's writes: once a read of
 //                                              path has been answered, the file becomes
 //                                              the next text of the list
+//   changesBeforeWrite { path: [text] }        likewise, each landing as the page's next
+//                                              history write of path arrives
+//   otherWrite(path, text)                     another program writes the file now (the
+//                                              page's clock): estado_arquivo sees it changed
+//   changedAt        { path: ms }               when another program last wrote each file
+//                                              (page clock); a file never written so counts
+//                                              as changed long ago
 (function installStubHost(config) {
   const MISSING = 'Erro ao ler: No such file or directory (os error 2)';
   const CHANGED = 'Erro ao salvar: o arquivo foi alterado por outro programa depois de lido';
@@ -47,7 +54,22 @@
     interrupted: [],
     gates: {},
     changesAfterRead: {},
+    changedAt: {},
+    changesBeforeWrite: {},
     ...config,
+  };
+  // Each write of a file, by the page or by another program, gives it a new
+  // modification time, now by the page's clock; the page's own last history
+  // write is remembered as the native side remembers it.
+  const writes = {};
+  const ownWrite = {};
+  const wrote = (path) => {
+    writes[path] = (writes[path] || 0) + 1;
+    stub.changedAt[path] = Date.now();
+  };
+  stub.otherWrite = (path, text) => {
+    stub.files[path] = text;
+    wrote(path);
   };
   let leaving = false;
   const leavingWaiters = [];
@@ -82,17 +104,31 @@
       if (!(caminho in stub.files)) throw MISSING;
       const texto = stub.files[caminho];
       const changes = stub.changesAfterRead[caminho];
-      if (changes && changes.length) stub.files[caminho] = changes.shift();
+      if (changes && changes.length) stub.otherWrite(caminho, changes.shift());
       return texto;
+    },
+    estado_arquivo: ({ caminho }) => {
+      if (!(caminho in stub.files)) return JSON.stringify({ existe: false });
+      const texto = stub.files[caminho];
+      const modificado = String(writes[caminho] || 0);
+      return JSON.stringify({
+        existe: true, identidade: '1:1', tamanho: texto.length, modificado, alterado: modificado,
+        mudouHaMs: caminho in stub.changedAt ? Date.now() - stub.changedAt[caminho] : 86_400_000,
+        propria: ownWrite[caminho] === `${modificado}:${texto.length}`,
+      });
     },
     // With versaoLida, written only while the file still holds what was read (the
     // mark is the page's own; the native tests hold it to the native one).
     salvar_historico_json: async ({ caminho, conteudo, versaoLida }) => {
+      const changes = stub.changesBeforeWrite[caminho];
+      if (changes && changes.length) stub.otherWrite(caminho, changes.shift());
       if (versaoLida !== undefined) {
         const agora = caminho in stub.files ? await window._marcaDoTexto(stub.files[caminho]) : 'ausente';
         if (agora !== versaoLida) throw CHANGED;
       }
       stub.files[caminho] = conteudo;
+      wrote(caminho);
+      ownWrite[caminho] = `${writes[caminho]}:${conteudo.length}`;
       return caminho;
     },
     guardar_copia_historico: ({ caminho, conteudo }) => {
@@ -104,6 +140,7 @@
       if (!stub.desktopDir) throw 'Não foi possível encontrar a área de trabalho';
       const path = join(stub.desktopDir, nomeArquivo);
       stub.files[path] = conteudo;
+      wrote(path);
       return path;
     },
     salvar_pdf_desktop: ({ nomeArquivo, dataUrl }) => {
