@@ -21,3 +21,7 @@ target_compile_definitions(qoa_core_tests PRIVATE
   QOA_FRONTEND_DIR="${QOA_FRONTEND_DIR}" QOA_PROJECT_DIR="${CMAKE_CURRENT_SOURCE_DIR}/.."
   QOA_FONT_SCRIPTS_DIR="${QOA_FONT_OUT}")
 gtest_discover_tests(qoa_core_tests)
+
+# The busy-writer race of the history (bench/history-race/race.cpp): a benchmark, not a test.
+add_executable(qoa_history_race ${CMAKE_CURRENT_SOURCE_DIR}/../bench/history-race/race.cpp)
+target_link_libraries(qoa_history_race PRIVATE qoa_core nlohmann_json::nlohmann_json)

@@ -37,8 +37,8 @@ std::optional<std::string> data_url_bytes(std::string_view url) {
 }
 
 CommandResult write_or_error(const std::string& target, std::string_view data,
-                             std::string answer) {
-    IoOutcome w = write_file(target, data);
+                             std::string answer, const CommitCheck& check = {}) {
+    IoOutcome w = write_file(target, data, check);
     if (!w.ok) return CommandResult::error(save_prefix + w.error);
     return CommandResult::success(std::move(answer));
 }
@@ -134,11 +134,14 @@ CommandResult salvar_historico_json(const std::string& caminho, const std::strin
         IoOutcome made = create_folders(folder);
         if (!made.ok) return CommandResult::error(folder_prefix + made.error);
     }
-    // Looked at as late as can be: the caller appended to what it read, and a file
-    // another program wrote since then would lose that program's record.
-    if (versaoLida && file_version(target) != *versaoLida)
-        return CommandResult::error(save_prefix + std::string(history_changed_since_read));
-    CommandResult written = write_or_error(target, conteudo, caminho);
+    // The caller appended to what it read, and a file another program wrote since
+    // would lose that program's record: the write compares last, once its new text
+    // is ready, and goes over the file only as it was read.
+    const CommitCheck as_read = [&](const FoundFile& found) -> IoOutcome {
+        if (found_version(found) == *versaoLida) return {true, {}};
+        return {false, std::string(history_changed_since_read)};
+    };
+    CommandResult written = write_or_error(target, conteudo, caminho, versaoLida ? as_read : CommitCheck());
     // What this write left is no other program's change (file_state.h).
     if (written.ok) remember_own_write(target);
     return written;

@@ -91,7 +91,8 @@ FileStateOutcome stat_file(const std::string& path) {
 Located locate(const std::string& path) {
     const LinkTarget link = follow_user_links(path);
     if (!link.refusal.empty()) return {{}, link.refusal};
-    if (link.error) return {{}, os_error_text(link.error)};
+    // A folder missing on the way: no file there, as a stat of the path says.
+    if (link.error && link.error != ENOENT) return {{}, os_error_text(link.error)};
     return {link.path, {}};
 }
 

@@ -38,4 +38,10 @@ std::optional<std::string> file_version(const std::string& path) {
     return std::nullopt;
 }
 
+std::optional<std::string> found_version(const FoundFile& found) {
+    if (!found.exists) return std::string(absent_file_version);
+    if (found.text) return text_fingerprint(*found.text);
+    return std::nullopt;
+}
+
 }  // namespace qoa::core

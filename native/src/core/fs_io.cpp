@@ -1,6 +1,8 @@
 #include "core/fs_io.h"
 
 #include <cstdint>
+#include <mutex>
+#include <utility>
 
 #include "core/fs_io_shared.h"
 #include "core/paths.h"
@@ -59,7 +61,28 @@ IoOutcome not_a_file(std::string_view path, std::string_view what, std::string_v
     return {false, text + " é " + std::string(what) + ", não um arquivo"};
 }
 
+namespace {
+
+std::mutex hook_lock;
+std::function<void(const std::string&)> prepared_hook;
+
+}  // namespace
+
+void write_prepared(const std::string& path) {
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> hold(hook_lock);
+        hook = prepared_hook;
+    }
+    if (hook) hook(path);
+}
+
 }  // namespace fs_detail
+
+void set_write_prepared_hook(std::function<void(const std::string& path)> hook) {
+    std::lock_guard<std::mutex> hold(fs_detail::hook_lock);
+    fs_detail::prepared_hook = std::move(hook);
+}
 
 bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,17 @@ inline constexpr std::uint64_t max_read_size = (1ull << 29) - (1ull << 16);
 IoOutcome read_text_file(const std::string& path, std::string& content,
                          std::uint64_t limit = max_read_size);
 
+// What a write found at its target just before it went over it, read as
+// read_text_file reads it, in the folder the write goes into.
+struct FoundFile {
+    bool exists = false;              // something stands at the file's name
+    std::optional<std::string> text;  // its whole text: a regular file, read whole, valid UTF-8
+};
+
+// Says whether a write may go over what it found. !ok: the write is given up, nothing
+// of it is left, and this answer is the write's.
+using CommitCheck = std::function<IoOutcome(const FoundFile&)>;
+
 // Writes `data` as the whole content of the file at `path`, keeping what the file
 // was: its mode, owner and group, its access list and other extended attributes,
 // its other hard links, the file a symbolic link of the user's names (made there
@@ -47,7 +60,17 @@ IoOutcome read_text_file(const std::string& path, std::string& content,
 // is refused, and so is a link planted by another user (user_links.h). On Windows
 // the owner and group are not looked at: a replaced file takes the security its
 // folder hands down.
-IoOutcome write_file(const std::string& path, std::string_view data);
+// With `check`, the new text is made ready first (the temporary file written and
+// synced, or the journal of an in-place write kept); only then is the file read
+// again and handed to `check`, and the write goes over it at once, provided the file
+// is still the one read (device, file number, size and change time). A file that
+// changes while it is read is read again. The time another program has to slip a
+// write in unseen is then that of the check alone, however slow the disk.
+IoOutcome write_file(const std::string& path, std::string_view data, const CommitCheck& check = {});
+
+// For tests: `hook` runs in every write once its new text is ready and before its
+// check, as another program's work during a slow flush would; an empty one ends it.
+void set_write_prepared_hook(std::function<void(const std::string& path)> hook);
 
 // Writes `data` as a new file at `path`, readable and writable by its owner alone
 // (a copy of a file whose readers are not known). A name that exists, a link among

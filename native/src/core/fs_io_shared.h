@@ -26,4 +26,11 @@ bool is_any_leftover(std::string_view name);
 // the path where it stands and, when the user's link `link` led there, that link.
 IoOutcome not_a_file(std::string_view path, std::string_view what, std::string_view link = {});
 
+// Runs the hook set_write_prepared_hook set, if any, for the write of `path`.
+void write_prepared(const std::string& path);
+
+// How often a write reads its target again when the target keeps changing under the
+// read; after that the target counts as a file whose text cannot be had.
+inline constexpr int commit_reads = 5;
+
 }  // namespace qoa::core::fs_detail

@@ -113,22 +113,105 @@ std::optional<Existing> look_at(const std::wstring& p) {
     return e;
 }
 
+// A file's identity and the marks a write leaves on it: the same file, unchanged.
+struct Identity {
+    DWORD volume = 0;
+    DWORD index_high = 0, index_low = 0;
+    LONGLONG size = 0;
+    LONGLONG change_time = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> identity_of(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandle(h, &info) ||
+        !GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+        return std::nullopt;
+    Identity id;
+    id.volume = info.dwVolumeSerialNumber;
+    id.index_high = info.nFileIndexHigh;
+    id.index_low = info.nFileIndexLow;
+    id.size = (static_cast<LONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    id.change_time = basic.ChangeTime.QuadPart;
+    return id;
+}
+
+// The identity of what stands at `target` now, opened for its attributes alone.
+std::optional<Identity> identity_at(const std::wstring& target) {
+    HANDLE h = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<Identity> id = identity_of(h);
+    CloseHandle(h);
+    return id;
+}
+
+// The open file as read_text_file would read it.
+FoundFile found_in(HANDLE h) {
+    FoundFile found;
+    found.exists = true;
+    std::string text;
+    if (GetFileType(h) != FILE_TYPE_DISK || read_all_at_start(h, text) != ERROR_SUCCESS ||
+        text.size() > max_read_size || !is_valid_utf8(text))
+        return found;
+    found.text = std::move(text);
+    return found;
+}
+
+// What the write is about to go over, read and handed to `check`.
+struct Compared {
+    IoOutcome verdict;
+    bool absent = false;  // no file at the name: the write must not go over one made since
+};
+
+// Reads the file at `target` and asks `check`; an ok verdict holds only while the
+// file at the name is the one read, unchanged, which is looked at last of all.
+Compared compare_with_check(const std::wstring& target, const CommitCheck& check) {
+    for (int read = 0; read < fs_detail::commit_reads; ++read) {
+        HANDLE h = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD err = GetLastError();
+            if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return {check(FoundFile{}), true};
+            return {check(FoundFile{true, std::nullopt}), false};
+        }
+        const std::optional<Identity> before = identity_of(h);
+        Compared c{check(found_in(h)), false};
+        CloseHandle(h);
+        if (!c.verdict.ok) return c;
+        if (before && identity_at(target) == before) return c;
+    }
+    // Still changing after every read: no text of it can be had.
+    return {check(FoundFile{true, std::nullopt}), false};
+}
+
+enum class InPlace { done, again };
+
 // Overwrites the existing file with `data` where it is: the file stays the same file,
 // with its security and every link to it. The order that keeps it whole through a
-// kill or a full disk is the rollback journal's (rollback_journal.h).
-IoOutcome write_in_place(const std::wstring& target, const std::string& path, std::string_view data) {
+// kill or a full disk is the rollback journal's (rollback_journal.h). With `check`,
+// the journal is kept first and the file read again after it; `again` when the file
+// changed or was replaced meanwhile, so the journal no longer holds what it holds.
+InPlace write_in_place_once(const std::wstring& target, const std::string& path, std::string_view data,
+                            const CommitCheck& check, IoOutcome& out) {
     HANDLE h = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return fail(GetLastError());
+    if (h == INVALID_HANDLE_VALUE) {
+        out = fail(GetLastError());
+        return InPlace::done;
+    }
     const auto abandon = [&](DWORD err) {
         CloseHandle(h);
-        return fail(err);
+        out = fail(err);
+        return InPlace::done;
     };
     // Swapped for something else since it was looked at: written only as a file.
     if (const DWORD type = GetFileType(h); type != FILE_TYPE_DISK) {
         CloseHandle(h);
-        return fs_detail::not_a_file(path, kind_of(type));
+        out = fs_detail::not_a_file(path, kind_of(type));
+        return InPlace::done;
     }
     std::string old;
     if (DWORD err = read_all_at_start(h, old); err != ERROR_SUCCESS) return abandon(err);
@@ -144,7 +227,25 @@ IoOutcome write_in_place(const std::wstring& target, const std::string& path, st
     RollbackJournal journal;
     if (IoOutcome kept = RollbackJournal::keep(h, path, old, data, journal); !kept.ok) {
         CloseHandle(h);
-        return kept;
+        out = kept;
+        return InPlace::done;
+    }
+    fs_detail::write_prepared(path);
+    if (check) {
+        const FoundFile found = found_in(h);
+        const std::optional<Identity> before = identity_of(h);
+        IoOutcome verdict = check(found);
+        if (!verdict.ok) {
+            journal.discard();
+            CloseHandle(h);
+            out = verdict;
+            return InPlace::done;
+        }
+        if (found.text != old || !before || identity_at(target) != before) {
+            journal.discard();
+            CloseHandle(h);
+            return InPlace::again;
+        }
     }
     const auto undo = [&](DWORD err) {
         if (put_whole(h, old) == ERROR_SUCCESS) journal.discard();  // else the next read does it
@@ -155,7 +256,17 @@ IoOutcome write_in_place(const std::wstring& target, const std::string& path, st
     if (!FlushFileBuffers(h)) return undo(GetLastError());
     journal.discard();
     CloseHandle(h);
-    return {true, {}};
+    out = {true, {}};
+    return InPlace::done;
+}
+
+IoOutcome write_in_place(const std::wstring& target, const std::string& path, std::string_view data,
+                         const CommitCheck& check) {
+    IoOutcome out;
+    for (int attempt = 0; attempt < fs_detail::commit_reads; ++attempt)
+        if (write_in_place_once(target, path, data, check, out) == InPlace::done) return out;
+    // Changed under every attempt: no text of it can be had.
+    return check(FoundFile{true, std::nullopt});
 }
 
 // One SID of the process token (TokenUser: the user; TokenOwner: the owner it gives
@@ -274,7 +385,7 @@ IoOutcome read_text_file(const std::string& path, std::string& content, std::uin
     return utf8_content(content);
 }
 
-IoOutcome write_file(const std::string& path, std::string_view data) {
+IoOutcome write_file(const std::string& path, std::string_view data, const CommitCheck& check) {
     if (path.empty()) return fail(ERROR_PATH_NOT_FOUND);
     if (holds_nul(path)) return fail(ERROR_INVALID_NAME);
     const std::wstring target = to_wide(path);
@@ -289,7 +400,7 @@ IoOutcome write_file(const std::string& path, std::string_view data) {
     const std::optional<Existing> existing = look_at(target);
     if (existing && !existing->disk()) return fs_detail::not_a_file(path, kind_of(existing->type));
     // A rename would part this name from the file's other links.
-    if (existing && existing->links > 1) return write_in_place(target, path, data);
+    if (existing && existing->links > 1) return write_in_place(target, path, data, check);
 
     const auto [dir, base] = split_path(target);
     remove_leftovers(dir, base);
@@ -300,7 +411,7 @@ IoOutcome write_file(const std::string& path, std::string_view data) {
     HANDLE h = create_unique_file(prefix, GENERIC_WRITE, 0, nullptr, tmp, open_err);
     if (h == INVALID_HANDLE_VALUE) {
         // No file may be made in the folder, which says nothing of the file itself.
-        if (existing && open_err == ERROR_ACCESS_DENIED) return write_in_place(target, path, data);
+        if (existing && open_err == ERROR_ACCESS_DENIED) return write_in_place(target, path, data, check);
         return fail(open_err);
     }
     const auto abandon = [&](DWORD err) {
@@ -311,8 +422,22 @@ IoOutcome write_file(const std::string& path, std::string_view data) {
     if (DWORD err = write_all(h, data); err != ERROR_SUCCESS) return abandon(err);
     if (!FlushFileBuffers(h)) return abandon(GetLastError());
     CloseHandle(h);
-    if (!MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DWORD err = GetLastError();
+    fs_detail::write_prepared(path);
+    // Compared last, then moved at once: what was checked is what is replaced.
+    for (int attempt = 0;; ++attempt) {
+        Compared c = check ? compare_with_check(target, check) : Compared{{true, {}}, false};
+        if (!c.verdict.ok) {
+            DeleteFileW(tmp.c_str());
+            return c.verdict;
+        }
+        // Over no file where none was found.
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (c.absent ? 0 : MOVEFILE_REPLACE_EXISTING);
+        if (MoveFileExW(tmp.c_str(), target.c_str(), flags)) break;
+        const DWORD err = GetLastError();
+        // A file made at the name since it was found missing: compared again.
+        if (c.absent && (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) &&
+            attempt + 1 < fs_detail::commit_reads)
+            continue;
         DeleteFileW(tmp.c_str());
         return fail(err);
     }

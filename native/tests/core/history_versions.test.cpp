@@ -3,11 +3,14 @@
 // over; a write that is told nothing goes ahead as it always did.
 #include "temp_home.h"
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "core/commands.h"
 #include "core/dispatcher.h"
 #include "core/file_version.h"
+#include "core/fs_io.h"
 #include "core/text_fingerprint.h"
 
 using namespace qoa::core;
@@ -15,6 +18,18 @@ using namespace qoa::core;
 namespace {
 
 const std::string changed = "Erro ao salvar: o arquivo foi alterado por outro programa depois de lido";
+
+// Another program's work, run in every write once its new text is ready, for as
+// long as this lives.
+class DuringTheFlush {
+public:
+    explicit DuringTheFlush(std::function<void()> work) {
+        set_write_prepared_hook([work = std::move(work)](const std::string&) { work(); });
+    }
+    ~DuringTheFlush() { set_write_prepared_hook({}); }
+    DuringTheFlush(const DuringTheFlush&) = delete;
+    DuringTheFlush& operator=(const DuringTheFlush&) = delete;
+};
 
 }  // namespace
 
@@ -124,5 +139,68 @@ TEST_F(HistoryVersions, TheDispatcherTakesTheVersionAsAnOptionalArgument) {
         EXPECT_EQ(r.ok, c.written) << c.what << ": " << r.text;
         EXPECT_EQ(read(file), c.written ? "[1]" : "[0]") << c.what;
         if (!c.written) EXPECT_EQ(r.text, c.error) << c.what;
+    }
+}
+
+// Another program writes the history while the registration's new text is being
+// flushed (a slow disk, a share): the registration then finds the file changed and
+// refuses, and what the other program wrote stays. A hard-linked history, written in
+// place under a journal, is held to the same.
+TEST_F(HistoryVersions, AWriteThatLandsDuringTheFlushIsNeverWrittenOver) {
+    const std::string folder = path("DocumentsQOA");
+    const std::string file = folder + "/qoa_historico.json";
+    const std::string second_link = path("Documents/historico-ligado.json");
+    const std::string read_text = "[\n  {\n    \"nome\": \"Ana\"\n  }\n]";
+    const std::string theirs = "[\n  {\n    \"nome\": \"Ana\"\n  },\n  {\n    \"nome\": \"Deles\"\n  }\n]";
+    const std::string ours = "[\n  {\n    \"nome\": \"Ana\"\n  },\n  {\n    \"nome\": \"Nosso\"\n  }\n]";
+    // As a sync client or a copy over a share writes: a new file renamed over the old.
+    const auto replace = [&] {
+        write(folder + "/.outro-programa", theirs);
+        std::error_code ec;
+        fs::rename(folder + "/.outro-programa", file, ec);
+        EXPECT_FALSE(ec) << ec.message();
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;  // none: no file when read
+        bool hard_linked;
+        std::function<void()> other_program;
+        std::optional<std::string> after;  // what the other program left
+    };
+    const Case cases[] = {
+        {"replaced by a rename", read_text, false, replace, theirs},
+        {"written over where it is", read_text, false, [&] { write(file, theirs); }, theirs},
+        {"written over as long as it was", read_text, false,
+         [&] { write(file, "[\n  {\n    \"nome\": \"Bia\"\n  }\n]"); }, "[\n  {\n    \"nome\": \"Bia\"\n  }\n]"},
+        {"removed", read_text, false, [&] { EXPECT_TRUE(fs::remove(file)); }, std::nullopt},
+        {"made where there was none", std::nullopt, false, replace, theirs},
+#ifndef _WIN32  // Windows replaces no name whose file is open, as an in-place write holds it
+        {"hard-linked, replaced by a rename", read_text, true, replace, theirs},
+#endif
+        {"hard-linked, written over where it is", read_text, true, [&] { write(file, theirs); }, theirs},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::remove(second_link);
+        fs::create_directories(folder);
+        if (c.before) write(file, *c.before);
+        if (c.hard_linked) fs::create_hard_link(file, second_link);
+        const std::string version = c.before ? text_fingerprint(*c.before) : "ausente";
+        bool landed = false;
+        CommandResult r;
+        {
+            const DuringTheFlush other([&] {
+                if (!landed) c.other_program();
+                landed = true;
+            });
+            r = salvar_historico_json(file, ours, version);
+        }
+        EXPECT_TRUE(landed) << c.what;
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.text, changed) << c.what;
+        EXPECT_EQ(read(file), c.after) << c.what;
+        // No temporary file is left beside it.
+        EXPECT_EQ(entries(folder), c.after ? 1u : 0u) << c.what;
+        if (c.hard_linked) EXPECT_NE(read(second_link), ours) << c.what;
     }
 }

@@ -438,4 +438,79 @@ TEST_F(SafeWrites, TheCopyOfADamagedHistoryIsTheOwnersAloneAndNeverReplacesAName
     EXPECT_TRUE(is_link(planted));
 }
 
-#endif  // !_WIN32
+// Another user of a group share swaps the program's folder with a link of theirs, over
+// and over, while the program writes and reads the history in it: whatever the
+// instant, the folder that was checked is the folder used, so nothing of the user's
+// goes into the other user's folder and their planted file is never read as ours.
+TEST_F(SafeWrites, AFolderSwappedWithAnotherUsersLinkInALoopIsNeverUsed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a second user to swap the folder takes root";
+    ASSERT_EQ(::chmod(home_.c_str(), 0711), 0);  // the other user reaches the share
+    const std::string share = path("clinica");
+    fs::create_directory(share);
+    ASSERT_EQ(::chown(share.c_str(), 0, shared_gid), 0);
+    ASSERT_EQ(::chmod(share.c_str(), 02770), 0);
+    const std::string ours = share + "/QOA";
+    fs::create_directory(ours);
+    // Their folder, their planted history, and their link beside ours.
+    const std::string theirs = path("outro");
+    const std::string planted_text = "[{\"nome\": \"Plantado\"}]";
+    fs::create_directory(theirs);
+    write(theirs + "/qoa_historico.json", planted_text);
+    ASSERT_EQ(::chown((theirs + "/qoa_historico.json").c_str(), member_uid, member_uid), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), member_uid, member_uid), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+    const std::string swap = share + "/QOA-troca";
+    fs::create_directory_symlink(theirs, swap);
+    ASSERT_EQ(::lchown(swap.c_str(), member_uid, shared_gid), 0);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t swapper = ::fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        ::close(ready[0]);
+        const gid_t groups[] = {shared_gid};
+        if (::setgroups(1, groups) != 0 || ::setresgid(member_uid, member_uid, member_uid) != 0 ||
+            ::setresuid(member_uid, member_uid, member_uid) != 0)
+            ::_exit(2);
+        // Exchanged in one step: at every instant "QOA" is one or the other.
+        for (long n = 0;; ++n) {
+            if (::renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) != 0) ::_exit(3);
+            if (n == 1 && ::write(ready[1], "1", 1) != 1) ::_exit(4);
+        }
+    }
+    ::close(ready[1]);
+    char started = 0;
+    const bool swapping = ::read(ready[0], &started, 1) == 1;
+    ::close(ready[0]);
+
+    const std::string history = ours + "/qoa_historico.json";
+    int written = 0, read_back = 0, planted_reads = 0;
+    // However the two processes are scheduled, the loop goes on until both the writes
+    // and the reads got through often enough to have met the swap in every phase.
+    const auto enough = [&](int i) { return i >= 1000 && written >= 100 && read_back >= 100; };
+    for (int i = 0; swapping && !enough(i) && i < 1000000; ++i) {
+        const std::string text = "[{\"nome\": \"Nosso " + std::to_string(i) + "\"}]";
+        if (salvar_historico_json(history, text).ok) ++written;
+        const CommandResult r = ler_arquivo(history);
+        if (r.ok) ++read_back;
+        if (r.text == planted_text) ++planted_reads;
+    }
+    ::kill(swapper, SIGKILL);
+    int status = 0;
+    ::waitpid(swapper, &status, 0);
+    ASSERT_TRUE(swapping) << "the other user could not swap the folder: " << status;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the swapper stopped by itself: " << status;
+
+    EXPECT_EQ(planted_reads, 0);
+    EXPECT_EQ(entries(theirs), 1u);
+    EXPECT_EQ(read(theirs + "/qoa_historico.json"), planted_text);
+    // The loop got through now and then, so the race was run and not only refused.
+    EXPECT_GE(written, 100);
+    EXPECT_GE(read_back, 100);
+    // Put back as it began, for the count of what stands in our folder.
+    const std::string real = is_link(ours) ? swap : ours;
+    EXPECT_EQ(entries(real), 1u);
+}
+
+#endif
