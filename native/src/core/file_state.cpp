@@ -16,6 +16,7 @@
 
 #include "core/win/wide.h"
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "core/user_links.h"
@@ -48,7 +49,24 @@ std::string time_text(std::int64_t ns) {
 struct Located {
     std::string path;  // the file meant, links followed
     std::string error;
+#ifndef _WIN32
+    OwnedFd folder;    // the folder the walk checked, which holds it
+    std::string name;  // its name there
+#endif
 };
+
+// A file that is there, by its identity, size and the two times in nanoseconds.
+FileState present_state(std::string identity, std::uint64_t size, std::int64_t modified_ns,
+                        std::int64_t changed_ns) {
+    FileState s;
+    s.present = true;
+    s.identity = std::move(identity);
+    s.size = size;
+    s.modified = time_text(modified_ns);
+    s.changed = time_text(changed_ns);
+    s.changed_ago_ms = (now_ns() - std::max(modified_ns, changed_ns)) / 1'000'000;
+    return s;
+}
 
 #ifdef _WIN32
 
@@ -57,8 +75,8 @@ Located locate(const std::string& path) { return {path, {}}; }
 // Windows file times count 100 ns steps from 1601.
 std::int64_t filetime_ns(LARGE_INTEGER t) { return (t.QuadPart - 116444736000000000LL) * 100; }
 
-FileStateOutcome stat_file(const std::string& path) {
-    HANDLE h = CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
+FileStateOutcome stat_file(const Located& at) {
+    HANDLE h = CreateFileW(to_wide(at.path).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -73,49 +91,50 @@ FileStateOutcome stat_file(const std::string& path) {
     const DWORD err = GetLastError();
     CloseHandle(h);
     if (!ok) return {std::nullopt, os_error_text(static_cast<int>(err))};
-    FileState s;
-    s.present = true;
-    s.identity = std::to_string(info.dwVolumeSerialNumber) + ":" +
-                 std::to_string((std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
-    s.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    const std::int64_t m = filetime_ns(basic.LastWriteTime);
-    const std::int64_t c = filetime_ns(basic.ChangeTime);
-    s.modified = time_text(m);
-    s.changed = time_text(c);
-    s.changed_ago_ms = (now_ns() - std::max(m, c)) / 1'000'000;
-    return {s, {}};
+    return {present_state(std::to_string(info.dwVolumeSerialNumber) + ":" +
+                              std::to_string((std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow),
+                          (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                          filetime_ns(basic.LastWriteTime), filetime_ns(basic.ChangeTime)),
+            {}};
 }
 
 #else
 
 Located locate(const std::string& path) {
-    const LinkTarget link = follow_user_links(path);
-    if (!link.refusal.empty()) return {{}, link.refusal};
+    LinkTarget link = follow_user_links(path);
+    Located at;
+    if (!link.refusal.empty()) {
+        at.error = link.refusal;
+        return at;
+    }
     // A folder missing on the way: no file there, as a stat of the path says.
-    if (link.error && link.error != ENOENT) return {{}, os_error_text(link.error)};
-    return {link.path, {}};
+    if (link.error && link.error != ENOENT) {
+        at.error = os_error_text(link.error);
+        return at;
+    }
+    at.path = link.path;
+    if (!link.error) {
+        at.folder = std::move(link.folder);
+        at.name = link.name;
+    }
+    return at;
 }
 
 std::int64_t timespec_ns(const struct timespec& t) {
     return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-FileStateOutcome stat_file(const std::string& path) {
+// Looked at in the folder the walk checked, never by the name again.
+FileStateOutcome stat_file(const Located& at) {
+    if (!at.folder) return {FileState{}, {}};  // a folder of the path is missing
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::fstatat(at.folder.get(), at.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return {FileState{}, {}};
         return {std::nullopt, os_error_text(errno)};
     }
-    FileState s;
-    s.present = true;
-    s.identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    s.size = static_cast<std::uint64_t>(st.st_size);
-    const std::int64_t m = timespec_ns(st.st_mtim);
-    const std::int64_t c = timespec_ns(st.st_ctim);
-    s.modified = time_text(m);
-    s.changed = time_text(c);
-    s.changed_ago_ms = (now_ns() - std::max(m, c)) / 1'000'000;
-    return {s, {}};
+    return {present_state(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino),
+                          static_cast<std::uint64_t>(st.st_size), timespec_ns(st.st_mtim), timespec_ns(st.st_ctim)),
+            {}};
 }
 
 #endif
@@ -131,7 +150,7 @@ FileStateOutcome file_state(const std::string& path) {
     if (holds_nul(path)) return {std::nullopt, os_error_text(invalid_name)};
     const Located at = locate(path);
     if (!at.error.empty()) return {std::nullopt, at.error};
-    FileStateOutcome out = stat_file(at.path);
+    FileStateOutcome out = stat_file(at);
     if (out.state && out.state->present) {
         std::lock_guard lock(memo_mutex);
         auto own = own_writes.find(at.path);
@@ -143,7 +162,7 @@ FileStateOutcome file_state(const std::string& path) {
 void remember_own_write(const std::string& path) {
     const Located at = locate(path);
     if (!at.error.empty()) return;
-    FileStateOutcome out = stat_file(at.path);
+    FileStateOutcome out = stat_file(at);
     std::lock_guard lock(memo_mutex);
     if (out.state && out.state->present) own_writes[at.path] = *out.state;
     else own_writes.erase(at.path);

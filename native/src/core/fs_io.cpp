@@ -26,6 +26,13 @@ IoOutcome utf8_content(std::string& content) {
     return {false, "stream did not contain valid UTF-8"};
 }
 
+FoundFile found_file(bool read_whole, std::string text) {
+    FoundFile found;
+    found.exists = true;
+    if (read_whole && text.size() <= max_read_size && is_valid_utf8(text)) found.text = std::move(text);
+    return found;
+}
+
 namespace {
 
 bool random_tail(std::string_view s) {

@@ -160,15 +160,11 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // The file found at `name` in `dir` as read_text_file would read it.
 FoundFile found_in(int fd) {
-    FoundFile found;
-    found.exists = true;
     std::string text;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > max_read_size ||
-        read_all_at_start(fd, text) != 0 || text.size() > max_read_size || !is_valid_utf8(text))
-        return found;
-    found.text = std::move(text);
-    return found;
+    const bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       static_cast<std::uint64_t>(st.st_size) <= max_read_size && read_all_at_start(fd, text) == 0;
+    return fs_detail::found_file(whole, std::move(text));
 }
 
 // What the write is about to go over, read and handed to `check`.

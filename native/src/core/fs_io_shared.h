@@ -14,6 +14,10 @@ std::string system_message(int err);
 // A file read whole is handed on only as valid UTF-8; otherwise nothing of it is.
 IoOutcome utf8_content(std::string& content);
 
+// Something stands at a write's target; its text counts only as a read would take it:
+// read whole (`read_whole`), no longer than a read takes, valid UTF-8.
+FoundFile found_file(bool read_whole, std::string text);
+
 // A temporary file that a write of the target whose temp_name_prefix is `prefix`
 // made: nothing else has a name of this form. Names that merely resemble the
 // target's (".<base>.backup" and the like) are the user's.

@@ -149,14 +149,9 @@ std::optional<Identity> identity_at(const std::wstring& target) {
 
 // The open file as read_text_file would read it.
 FoundFile found_in(HANDLE h) {
-    FoundFile found;
-    found.exists = true;
     std::string text;
-    if (GetFileType(h) != FILE_TYPE_DISK || read_all_at_start(h, text) != ERROR_SUCCESS ||
-        text.size() > max_read_size || !is_valid_utf8(text))
-        return found;
-    found.text = std::move(text);
-    return found;
+    const bool whole = GetFileType(h) == FILE_TYPE_DISK && read_all_at_start(h, text) == ERROR_SUCCESS;
+    return fs_detail::found_file(whole, std::move(text));
 }
 
 // What the write is about to go over, read and handed to `check`.
