@@ -128,7 +128,7 @@ TEST(CloseQuestion, EachRequestAsksOnItsOwnAndSairExitsWithZero) {
                 return true;
             })
             .then("loop ended by Sair", [] { return false; });
-        script.start(10000);
+        script.start(kUntilOrderlyExitMs);
     };
     const int code = run_app(seams);
     EXPECT_EQ(code, 0) << "failed at: " << script.failed_step;
@@ -235,7 +235,7 @@ TEST(CloseQuestion, TheWindowSystemsQuitAsksNothingAndWaitsForThePagesWrites) {
                 if (!boxes_titled(kTitle).empty()) asked = true;
                 return false;
             });
-        script.start(20000);
+        script.start(kUntilOrderlyExitMs);
     };
     EXPECT_EQ(run_app(seams), 0) << "failed at: " << script.failed_step;
     EXPECT_FALSE(asked);
@@ -279,7 +279,7 @@ TEST(CloseQuestion, TheWindowSystemsQuitInsideARegistrationKeepsTheNewPatient) {
                 return true;
             })
             .then("ended by the quit", [] { return false; });
-        script.start(20000);
+        script.start(kUntilOrderlyExitMs);
     };
     EXPECT_EQ(run_app(seams), 0) << "failed at: " << script.failed_step;
     QFile file(QString::fromStdString(history.string()));
