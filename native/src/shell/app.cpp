@@ -154,10 +154,20 @@ static void quiet_chromium() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
+// The window is hidden while the program still waits for its page's last writes
+// (orderly_exit.h). Chromium would lower the priority of a hidden page's
+// renderer, and on a busy machine those writes would then come after the exit's limit.
+static void keep_hidden_pages_at_full_priority() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-renderer-backgrounding")) flags += " --disable-renderer-backgrounding";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
 // The process-wide settings every start makes before Qt's application exists.
 static void prepare_process(const AppContext& ctx) {
     qInstallMessageHandler(drop_qt_message);
     quiet_chromium();
+    keep_hidden_pages_at_full_priority();
     register_page_scheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setOrganizationName(QStringLiteral("korvan"));

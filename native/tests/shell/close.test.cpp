@@ -1,6 +1,6 @@
 // The close question: every close request is refused and asked about; only
 // "Sair" ends the application, with exit code 0. The window system's quit asks
-// nothing and waits for what the page has begun.
+// nothing and waits for what the page has begun, its hidden page at full priority.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -10,7 +10,9 @@
 #include <QKeyEvent>
 #include <QWebEngineView>
 
+#include <cerrno>
 #include <fstream>
+#include <sys/resource.h>
 
 #include "shell/close_listener.h"
 #include "shell/main_window.h"
@@ -128,7 +130,7 @@ TEST(CloseQuestion, EachRequestAsksOnItsOwnAndSairExitsWithZero) {
                 return true;
             })
             .then("loop ended by Sair", [] { return false; });
-        script.start(10000);
+        script.start(kUntilOrderlyExitMs);
     };
     const int code = run_app(seams);
     EXPECT_EQ(code, 0) << "failed at: " << script.failed_step;
@@ -209,10 +211,14 @@ TEST(CloseQuestion, TheWindowSystemsQuitAsksNothingAndWaitsForThePagesWrites) {
     constexpr int kChars = 8 << 20;
     bool asked = false;
     bool sent = false;
+    bool loaded = false;
     seams.after_setup = [&](App& app) {
         QWebEnginePage* page = main_window(app)->page();
+        // Loaded, not titled: the page may have a title before its host object
+        // is there, and a write asked then is never sent.
+        QObject::connect(page, &QWebEnginePage::loadFinished, [&loaded](bool ok) { loaded = loaded || ok; });
         script
-            .then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("page loaded", [&loaded] { return loaded; })
             .then("write queued, page busy", [&, page] {
                 // The large argument stays in the busy page when the quit comes.
                 page->runJavaScript(QStringLiteral(
@@ -235,7 +241,7 @@ TEST(CloseQuestion, TheWindowSystemsQuitAsksNothingAndWaitsForThePagesWrites) {
                 if (!boxes_titled(kTitle).empty()) asked = true;
                 return false;
             });
-        script.start(20000);
+        script.start(kUntilOrderlyExitMs);
     };
     EXPECT_EQ(run_app(seams), 0) << "failed at: " << script.failed_step;
     EXPECT_FALSE(asked);
@@ -279,7 +285,7 @@ TEST(CloseQuestion, TheWindowSystemsQuitInsideARegistrationKeepsTheNewPatient) {
                 return true;
             })
             .then("ended by the quit", [] { return false; });
-        script.start(20000);
+        script.start(kUntilOrderlyExitMs);
     };
     EXPECT_EQ(run_app(seams), 0) << "failed at: " << script.failed_step;
     QFile file(QString::fromStdString(history.string()));
@@ -287,4 +293,47 @@ TEST(CloseQuestion, TheWindowSystemsQuitInsideARegistrationKeepsTheNewPatient) {
     const QJsonArray hist = QJsonDocument::fromJson(file.readAll()).array();
     ASSERT_EQ(hist.size(), kEntries + 1);
     EXPECT_EQ(hist.last().toObject().value(QStringLiteral("nome")).toString(), QString::fromUtf8("Ana L\u00facia"));
+}
+
+// The window is hidden as the program sets out to leave, while it still waits for
+// the page's last writes: the page's renderer keeps the program's priority, which
+// Chromium would otherwise lower for a hidden page, and on a busy machine those
+// writes would come after the exit's limit.
+TEST(OrderlyExit, AHiddenWindowsPageKeepsTheProgramsPriority) {
+    TempHome home;
+    Script script;
+    StartupSeams seams;
+    PageValue visibility;
+    errno = 0;
+    const int program_priority = ::getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    int renderer_priority = program_priority - 1;
+    seams.after_setup = [&](App& app) {
+        QWebEnginePage* page = main_window(app)->page();
+        script.then("page loaded", [page] { return !page->title().isEmpty(); })
+            .then("hidden", [&, page] {
+                main_window(app)->hide();
+                visibility.ask(page, QStringLiteral("document.visibilityState"));
+                return true;
+            })
+            .then("the page sees itself hidden", [&, page] {
+                if (!visibility.poll(page)) return false;
+                if (visibility.value.toMap().value("v") == QVariant(QStringLiteral("hidden"))) return true;
+                visibility.ask(page, QStringLiteral("document.visibilityState"));
+                return false;
+            })
+            .then("its renderer's priority", [&, page] {
+                const qint64 renderer = page->renderProcessPid();
+                if (renderer <= 0) return false;
+                errno = 0;
+                const int priority = ::getpriority(PRIO_PROCESS, static_cast<id_t>(renderer));
+                if (errno != 0) return false;
+                renderer_priority = priority;
+                QCoreApplication::exit(7);
+                return true;
+            });
+        script.start();
+    };
+    EXPECT_EQ(run_app(seams), 7) << script.failed_step;
+    EXPECT_EQ(renderer_priority, program_priority);
 }

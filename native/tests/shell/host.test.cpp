@@ -126,7 +126,7 @@ void write_storage_then_sair() {
                 return true;
             })
             .then("ended by Sair", [] { return false; });
-        script.start(10000);
+        script.start(kUntilOrderlyExitMs);
     };
     ::_exit(run_app(seams));
 }

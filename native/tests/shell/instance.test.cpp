@@ -57,10 +57,14 @@ HandOver run_until_a_later_start_hands_over() {
     StartupSeams seams;
     QProcess* later = nullptr;
     PageValue key;
+    bool loaded = false;
     seams.after_setup = [&](App& app) {
         MainWindow* w = app.window_by_label("main");
         QWebEnginePage* page = w->page();
-        script.then("page loaded", [page] { return !page->title().isEmpty(); })
+        // Loaded, not titled: the page may have a title before its host object
+        // is there, and a command asked then is never sent.
+        QObject::connect(page, &QWebEnginePage::loadFinished, [&loaded](bool ok) { loaded = loaded || ok; });
+        script.then("page loaded", [&loaded] { return loaded; })
             .then("a command", [&, page] {
                 key.ask(page, QStringLiteral("window.__NATIVO__.core.invoke('get_ai_key', {})"));
                 return true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/app.h"
+#include "shell/orderly_exit.h"
 #include "shell/startup.h"
 
 namespace qoa::shell::test_support {
@@ -41,6 +42,11 @@ struct TempHome {
         std::filesystem::remove_all(root, ec);
     }
 };
+
+// The steps of a script that ends with the program's own orderly exit: that exit
+// may wait as long as the program waits for the page's commands, and a step that
+// gave up sooner would itself cut off what the page was still writing.
+inline constexpr int kUntilOrderlyExitMs = kCommandsSettleLimitMs + 10'000;
 
 // Runs each step in turn, polling it until it returns true. A step that does
 // not get there in time ends the loop with exit code 99 and names itself. The
