@@ -32,10 +32,11 @@ bool absent(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> file_version(const std::string& path) {
+    FoundFile found;
     std::string text;
-    if (read_text_file(path, text).ok) return text_fingerprint(text);
-    if (absent(path)) return std::string(absent_file_version);
-    return std::nullopt;
+    if (read_text_file(path, text).ok) found.text = std::move(text);
+    found.exists = found.text || !absent(path);
+    return found_version(found);
 }
 
 std::optional<std::string> found_version(const FoundFile& found) {
